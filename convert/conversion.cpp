@@ -1,0 +1,119 @@
+#include "convert/conversion.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "convert/error.h"
+#include "convert/file_io.h"
+#include "convert/palm_db.h"
+
+namespace korvel {
+namespace {
+
+// What a pass saw of the record lines: how many, and a digest of their text
+// lengths. Passes that agree on both put every record where its entry points.
+struct PassSummary {
+  std::uint64_t records = 0;
+  std::uint64_t lengthDigest = 14695981039346656037ULL;
+
+  void Add(std::size_t textBytes) {
+    ++records;
+    lengthDigest = (lengthDigest ^ textBytes) * 1099511628211ULL;
+  }
+  bool operator==(const PassSummary&) const = default;
+};
+
+class StatusScope {
+ public:
+  explicit StatusScope(const StatusCallback& status) : status_(status) {
+    if (status_) status_(RunStage::Started);
+  }
+  ~StatusScope() {
+    if (status_) status_(RunStage::Finished);
+  }
+  StatusScope(const StatusScope&) = delete;
+  StatusScope& operator=(const StatusScope&) = delete;
+
+ private:
+  const StatusCallback& status_;
+};
+
+template <typename OnRecord>
+PassSummary ReadPass(const std::string& sourcePath, DataKind kind, OnRecord onRecord) {
+  PassSummary summary;
+  LineReader reader(sourcePath);
+  std::string_view piece;
+  while (reader.Next(piece)) {
+    const SourceLine line(piece);
+    if (!IsRecordLine(line)) continue;
+    const std::string_view text = TextOf(line, kind);
+    summary.Add(text.size());
+    onRecord(line, text);
+  }
+  return summary;
+}
+
+std::string PreparedDbName(const std::string& name) {
+  // A zero byte would end the name in its field; what follows it is never stored.
+  const std::string shortened = ShortenDbName(std::string_view(name.c_str()));
+  if (shortened.empty()) throw ConvertError("the database name is empty");
+  return shortened;
+}
+
+void RefuseOutputThatIsSource(const ConversionRequest& request) {
+  std::error_code error;
+  if (std::filesystem::equivalent(request.sourcePath, request.outputPath, error)) {
+    throw ConvertError("the output file " + Quoted(request.outputPath) +
+                       " is the source list itself; choose another output file");
+  }
+}
+
+void RefuseChangedSource(const ConversionRequest& request, const PassSummary& first,
+                         const PassSummary& later) {
+  if (later == first) return;
+  throw ConvertError("the source list " + Quoted(request.sourcePath) +
+                     " changed while it was being converted; nothing was written, try again");
+}
+
+}  // namespace
+
+void Convert(const ConversionRequest& request, const StatusCallback& status) {
+  const StatusScope scope(status);
+  const std::string dbName = PreparedDbName(request.databaseName);
+  RefuseOutputThatIsSource(request);
+  const DataKind kind = request.kind;
+
+  const PassSummary counted = ReadPass(request.sourcePath, kind, [](const SourceLine&, std::string_view) {});
+  if (counted.records > kMaxRecords) {
+    throw ConvertError("the source list " + Quoted(request.sourcePath) + " has " +
+                       std::to_string(counted.records) + " record lines; a database holds at most " +
+                       std::to_string(kMaxRecords));
+  }
+
+  OutputFile out(request.outputPath);
+  const auto recordCount = static_cast<std::uint32_t>(counted.records);
+  WriteDbHeader(out, static_cast<std::uint16_t>(recordCount), dbName, kind);
+
+  std::uint32_t nextOffset = kHeaderBytes + recordCount * kRecordEntryBytes;
+  const PassSummary listed = ReadPass(request.sourcePath, kind, [&](const SourceLine&, std::string_view text) {
+    WriteRecordEntry(out, nextOffset);
+    nextOffset += RecordBytes(text.size());
+  });
+  RefuseChangedSource(request, counted, listed);
+
+  const PassSummary written = ReadPass(request.sourcePath, kind, [&](const SourceLine& line, std::string_view) {
+    WriteRecord(out, line, kind);
+  });
+  RefuseChangedSource(request, counted, written);
+
+  out.Commit();
+}
+
+void ForEachRecord(const std::string& sourcePath, DataKind kind,
+                   const std::function<void(const RecordView&)>& visit) {
+  ReadPass(sourcePath, kind, [&](const SourceLine& line, std::string_view text) {
+    visit(RecordView{YearOf(line), MonthOf(line), DayOf(line), text});
+  });
+}
+
+}  // namespace korvel

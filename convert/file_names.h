@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+// This system's folder separator; the name part of a path follows the last one.
+#ifdef _WIN32
+inline constexpr std::string_view kPathDelimiters = "\\:";
+#else
+inline constexpr std::string_view kPathDelimiters = "/";
+#endif
+
+// "dir/friends.tbl" -> "friends.tbl".
+std::string_view FileNamePart(std::string_view path);
+
+// Removes the last extension of the name part: "friends.data.tbl" -> "friends.data",
+// ".tbl" -> "", "dir.d/list" -> "dir.d/list".
+std::string_view WithoutExtension(std::string_view path);
+
+// The names a source list suggests: the database name is its file name without the
+// last extension, and the output that name plus ".pdb".
+std::string DefaultDbName(std::string_view sourcePath);
+std::string DefaultOutputName(std::string_view sourcePath);
+
+}  // namespace korvel

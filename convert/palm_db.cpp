@@ -1,0 +1,90 @@
+#include "convert/palm_db.h"
+
+#include <array>
+#include <cstring>
+
+namespace korvel {
+namespace {
+
+constexpr std::size_t kNameFieldBytes = 32;
+constexpr std::size_t kTypeOffset = 60;
+constexpr std::size_t kCreatorOffset = 64;
+constexpr std::size_t kRecordCountOffset = 76;
+constexpr char kRecordMarker = 'r';
+
+bool IsShiftJisLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Stores the low `count` bytes of `value` least significant first.
+template <std::size_t N>
+void StoreLittleEndian(std::array<char, N>& image, std::size_t offset, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) {
+    image[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+}  // namespace
+
+std::uint32_t ReverseBytes(std::uint32_t value, int count) {
+  std::uint32_t result = value & 0xFF;
+  for (int i = 1; i < count; ++i) {
+    result <<= 8;
+    value >>= 8;
+    result |= value & 0xFF;
+  }
+  return result;
+}
+
+std::string_view TypeCodeOf(DataKind kind) {
+  switch (kind) {
+    case DataKind::Birthday:
+      return "BthD";
+    case DataKind::Anniversary:
+      return "AnvD";
+    case DataKind::Other:
+      break;
+  }
+  return "DiaD";
+}
+
+std::string ShortenDbName(std::string_view name) {
+  std::size_t kept = 0;
+  while (kept < name.size()) {
+    const bool doubleByte =
+        IsShiftJisLeadByte(static_cast<unsigned char>(name[kept])) && kept + 1 < name.size();
+    const std::size_t next = kept + (doubleByte ? 2 : 1);
+    if (next > kMaxDbNameBytes) break;
+    kept = next;
+  }
+  return std::string(name.substr(0, kept));
+}
+
+void WriteDbHeader(ByteSink& out, std::uint16_t recordCount, std::string_view dbName, DataKind kind) {
+  std::array<char, kHeaderBytes> image{};
+  std::memcpy(image.data(), dbName.data(), dbName.size() < kNameFieldBytes ? dbName.size() : kNameFieldBytes - 1);
+  std::memcpy(image.data() + kTypeOffset, TypeCodeOf(kind).data(), 4);
+  std::memcpy(image.data() + kCreatorOffset, kCreatorCode.data(), 4);
+  StoreLittleEndian(image, kRecordCountOffset, ReverseBytes(recordCount, 2), 2);
+  out.Write(std::string_view(image.data(), image.size()));
+}
+
+void WriteRecordEntry(ByteSink& out, std::uint32_t recordOffset) {
+  std::array<char, kRecordEntryBytes> entry{};
+  StoreLittleEndian(entry, 0, ReverseBytes(recordOffset, 4), 4);
+  out.Write(std::string_view(entry.data(), entry.size()));
+}
+
+void WriteRecord(ByteSink& out, const SourceLine& line, DataKind kind) {
+  std::array<char, kRecordFixedBytes> fixed{};
+  fixed[0] = static_cast<char>(MonthOf(line));
+  fixed[1] = static_cast<char>(DayOf(line));
+  const YearBytes year = YearOf(line);
+  std::memcpy(fixed.data() + 2, year.data(), year.size());
+  fixed[6] = kRecordMarker;
+  out.Write(std::string_view(fixed.data(), fixed.size()));
+  out.Write(TextOf(line, kind));
+  out.Write(std::string_view("\0", 1));
+}
+
+}  // namespace korvel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "convert/data_kind.h"
+
+namespace korvel {
+
+// A source list is read in pieces of at most this many bytes; a longer line is
+// cut into several pieces and each piece is judged as a line of its own.
+inline constexpr std::size_t kMaxPieceBytes = 639;
+
+// One line (or piece of an over-long line) as the record rules see it: the bytes
+// up to the first zero byte, with every byte past that end reading as zero, so no
+// field ever takes bytes of another line.
+class SourceLine {
+ public:
+  explicit SourceLine(std::string_view piece);
+
+  unsigned char at(std::size_t column) const {
+    return column < bytes_.size() ? static_cast<unsigned char>(bytes_[column]) : 0;
+  }
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  std::string_view bytes_;
+};
+
+// A record line starts with a decimal digit or "?". Bytes of 0x80 and above (a
+// Shift-JIS lead byte, say) never start one; neither does "-".
+bool IsRecordLine(const SourceLine& line);
+
+using YearBytes = std::array<char, 4>;
+
+YearBytes YearOf(const SourceLine& line);
+// Two-digit fields are computed, not validated: (d1 - '0') * 10 + (d2 - '0'),
+// stored as its low 8 bits.
+std::uint8_t MonthOf(const SourceLine& line);
+std::uint8_t DayOf(const SourceLine& line);
+
+// The record's text: from the kind's text column to the first space, tab, CR, LF
+// or "#". Those stop bytes are all below 0x40, so the scan never ends inside a
+// Shift-JIS character. Empty where the line ends before its text column.
+std::string_view TextOf(const SourceLine& line, DataKind kind);
+
+}  // namespace korvel
