@@ -1,0 +1,66 @@
+#include "tests/support/test_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvel::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "korvel-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string DataPath(std::string_view name) { return std::string(KORVEL_TEST_DATA_DIR "/") + std::string(name); }
+
+std::string ReadDataFile(std::string_view name) { return ReadFile(DataPath(name)); }
+
+::testing::AssertionResult SameBytes(std::string_view expected, std::string_view actual) {
+  const std::size_t common = std::min(expected.size(), actual.size());
+  std::size_t offset = 0;
+  while (offset < common && expected[offset] == actual[offset]) ++offset;
+  if (offset == common && expected.size() == actual.size()) return ::testing::AssertionSuccess();
+  char detail[160];
+  if (offset < common) {
+    std::snprintf(detail, sizeof detail, "first difference at offset %zu: expected 0x%02X, got 0x%02X", offset,
+                  static_cast<unsigned char>(expected[offset]), static_cast<unsigned char>(actual[offset]));
+  } else {
+    std::snprintf(detail, sizeof detail, "first difference at offset %zu: expected %zu bytes, got %zu", offset,
+                  expected.size(), actual.size());
+  }
+  return ::testing::AssertionFailure() << detail;
+}
+
+}  // namespace korvel::test
