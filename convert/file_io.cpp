@@ -41,10 +41,8 @@ fs::path ResolvedTarget(const std::string& path) {
 }
 
 std::string TemporaryNameBeside(const fs::path& target, unsigned attempt) {
-  static std::mt19937 random{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".korvel-%08x-%u.tmp",
-                static_cast<unsigned>(random()), attempt);
+  char suffix[40];
+  std::snprintf(suffix, sizeof suffix, ".korvel-%08x-%u.tmp", std::random_device{}(), attempt);
   const fs::path folder = target.parent_path();
   return (folder.empty() ? fs::path(suffix) : folder / suffix).string();
 }
