@@ -1,0 +1,140 @@
+#include "app/Unit1.h"
+
+#include "app/main_icon.h"
+
+#include <QFile>
+
+#include "convert/conversion.h"
+#include "convert/cp932.h"
+#include "convert/palm_db.h"
+#include "vcl/SysUtils.h"
+
+using vcl::String;
+using vcl::TComponent;
+using vcl::TObject;
+
+TForm1* Form1 = nullptr;
+const char* const kIdleCaption = "Free software by the Korvel team";
+
+namespace {
+
+using namespace vcl;
+
+template <class Control>
+Control* Place(TForm1* form, const char* name, int left, int top, int width, int height) {
+  auto* control = new Control(form);
+  control->SetName(QString::fromLatin1(name));
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+// The window as the designer laid it out; controls are created in tab order.
+void LoadDesign(TForm1* form) {
+  form->SetName("Form1");
+  form->SetCaption("Korvel Data Converter  Ver.1.0");
+  form->SetBorderStyle(TFormBorderStyle::bsSingle);
+  form->SetClientSize(285, 185);
+  form->SetPosition(192, 100);
+  form->SetColor(clBtnFace());
+  form->SetFont("ＭＳ Ｐゴシック", 12, "IPAPGothic");
+  form->SetIcon(MainIcon());
+
+  form->Panel1 = Place<TPanel>(form, "Panel1", 4, 160, 277, 21);
+  form->Panel1->SetBevelInner(TPanelBevel::bvLowered);
+  form->Panel1->SetCaption(kIdleCaption);
+  form->Edit1 = Place<TEdit>(form, "Edit1", 48, 8, 169, 20);
+  form->Button1 = Place<TButton>(form, "Button1", 224, 8, 55, 21);
+  form->Button1->SetCaption("選択...");
+  form->RadioGroup1 = Place<TRadioGroup>(form, "RadioGroup1", 8, 36, 137, 81);
+  form->RadioGroup1->SetCaption("データの種類");
+  form->RadioButton1 = Place<TRadioButton>(form, "RadioButton1", 24, 52, 113, 17);
+  form->RadioButton1->SetCaption("誕生日データ");
+  form->RadioButton2 = Place<TRadioButton>(form, "RadioButton2", 24, 72, 113, 17);
+  form->RadioButton2->SetCaption("記念日データ");
+  form->RadioButton3 = Place<TRadioButton>(form, "RadioButton3", 24, 92, 113, 17);
+  form->RadioButton3->SetCaption("その他のデータ");
+  form->RadioButton3->SetEnabled(false);
+  form->Button2 = Place<TButton>(form, "Button2", 4, 128, 185, 25);
+  form->Button2->SetCaption("変換実行");
+  form->Button3 = Place<TButton>(form, "Button3", 196, 128, 85, 25);
+  form->Button3->SetCaption("終了");
+  form->Edit2 = Place<TEdit>(form, "Edit2", 152, 52, 125, 20);
+  form->Edit2->SetMaxLength(31);
+  form->Edit2->SetText("Korvel_DefultDat");
+  form->Edit3 = Place<TEdit>(form, "Edit3", 152, 100, 121, 20);
+  form->Edit3->SetText("korvel_default.pdb");
+  form->Label1 = Place<TLabel>(form, "Label1", 8, 12, 36, 12);
+  form->Label1->SetCaption("変換元");
+  form->Label2 = Place<TLabel>(form, "Label2", 152, 36, 76, 12);
+  form->Label2->SetCaption("PalmでのDB名");
+  form->Label3 = Place<TLabel>(form, "Label3", 152, 84, 115, 12);
+  form->Label3->SetCaption("出力ファイル名(Win上)");
+  form->OpenDialog1 = new TOpenDialog(form);
+  form->OpenDialog1->SetName("OpenDialog1");
+  form->OpenDialog1->SetFilter("ZELVIOデータファイル(*.tbl)|*.tbl|全てのファイル(*.*)|*.*");
+
+  // The radio buttons lie over the group frame as its siblings.
+  form->RadioButton1->Widget()->raise();
+  form->RadioButton2->Widget()->raise();
+  form->RadioButton3->Widget()->raise();
+  QWidget::setTabOrder(form->Edit1->Widget(), form->Button1->Widget());
+  QWidget::setTabOrder(form->Button1->Widget(), form->RadioButton1->Widget());
+  QWidget::setTabOrder(form->RadioButton1->Widget(), form->RadioButton2->Widget());
+  QWidget::setTabOrder(form->RadioButton2->Widget(), form->RadioButton3->Widget());
+  QWidget::setTabOrder(form->RadioButton3->Widget(), form->Button2->Widget());
+  QWidget::setTabOrder(form->Button2->Widget(), form->Button3->Widget());
+  QWidget::setTabOrder(form->Button3->Widget(), form->Edit2->Widget());
+  QWidget::setTabOrder(form->Edit2->Widget(), form->Edit3->Widget());
+
+  form->Button1->OnClick = [form](TObject* sender) { form->Button1Click(sender); };
+  form->Button2->OnClick = [form](TObject* sender) { form->Button2Click(sender); };
+  form->Button3->OnClick = [form](TObject* sender) { form->Button3Click(sender); };
+}
+
+korvel::DataKind SelectedKind(const TForm1& form) {
+  if (form.RadioButton1->Checked()) return korvel::DataKind::Birthday;
+  if (form.RadioButton2->Checked()) return korvel::DataKind::Anniversary;
+  return korvel::DataKind::Other;
+}
+
+// Window texts become bytes here: the database name as code page 932, paths in
+// the system's file-name encoding.
+std::string DbNameBytes(const String& name) { return korvel::cp932::FromUtf8(name.toStdString(), "the database name"); }
+
+std::string FileNameBytes(const String& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+  LoadDesign(this);
+  RadioButton1->SetChecked(true);
+}
+
+void TForm1::Button1Click(TObject*) {
+  if (!OpenDialog1->Execute()) return;
+  Edit1->SetText(OpenDialog1->FileName());
+  Edit2->SetText(ChangeFileExt(ExtractFileName(Edit1->Text()), ""));
+  Edit3->SetText(Edit2->Text() + ".pdb");
+}
+
+void TForm1::Button2Click(TObject*) {
+  const String source = Edit1->Text();
+  const String name = Edit2->Text();
+  const String output = Edit3->Text();
+  if (source.isEmpty() || name.isEmpty() || output.isEmpty()) return;
+
+  const korvel::ConversionRequest request{FileNameBytes(source), DbNameBytes(name), FileNameBytes(output),
+                                          SelectedKind(*this)};
+  korvel::Convert(request, [this](korvel::RunStage stage) {
+    Panel1->SetCaption(stage == korvel::RunStage::Started ? "Now Processing..." : kIdleCaption);
+    Panel1->Repaint();
+  });
+}
+
+void TForm1::Button3Click(TObject*) { Close(); }
+
+void TForm1::WriteDbHeader(korvel::ByteSink& out, std::uint16_t recordCount) {
+  korvel::WriteDbHeader(out, recordCount, korvel::ShortenDbName(DbNameBytes(Edit2->Text())), SelectedKind(*this));
+}
+
+std::uint32_t TForm1::ReverseBytes(std::uint32_t value, int count) { return korvel::ReverseBytes(value, count); }

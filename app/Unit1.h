@@ -1,0 +1,45 @@
+#pragma once
+// The converter's one window.
+
+#include <cstdint>
+
+#include "convert/file_io.h"
+#include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+
+class TForm1 : public vcl::TForm {
+ public:  // the designer's controls and handlers
+  vcl::TPanel* Panel1;
+  vcl::TEdit* Edit1;
+  vcl::TButton* Button1;
+  vcl::TRadioGroup* RadioGroup1;
+  vcl::TRadioButton* RadioButton1;
+  vcl::TRadioButton* RadioButton2;
+  vcl::TRadioButton* RadioButton3;
+  vcl::TLabel* Label1;
+  vcl::TButton* Button2;
+  vcl::TOpenDialog* OpenDialog1;
+  vcl::TButton* Button3;
+  vcl::TEdit* Edit2;
+  vcl::TLabel* Label2;
+  vcl::TEdit* Edit3;
+  vcl::TLabel* Label3;
+  void Button1Click(vcl::TObject* Sender);
+  void Button2Click(vcl::TObject* Sender);
+  void Button3Click(vcl::TObject* Sender);
+
+ private:
+  // The header for the window's current name and kind.
+  void WriteDbHeader(korvel::ByteSink& out, std::uint16_t recordCount);
+  std::uint32_t ReverseBytes(std::uint32_t value, int count);
+
+ public:
+  explicit TForm1(vcl::TComponent* Owner);
+};
+
+extern TForm1* Form1;
+
+// The status line's caption while no conversion runs.
+extern const char* const kIdleCaption;

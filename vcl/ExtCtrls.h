@@ -1,0 +1,38 @@
+#pragma once
+// A panel used as a status line, and a captioned group frame.
+
+#include "vcl/Controls.h"
+
+class QGroupBox;
+class QLabel;
+
+namespace vcl {
+
+enum class TPanelBevel { bvNone, bvLowered, bvRaised };
+
+class TPanel : public TControl {
+ public:
+  explicit TPanel(TForm* Owner);
+  String Caption() const;
+  void SetCaption(const String& caption);
+  void SetBevelInner(TPanelBevel bevel);
+  // Paints the panel now, not when the event loop next gets to it: a long
+  // run on the window's thread shows its status this way.
+  void Repaint();
+
+ private:
+  QLabel* label_;
+};
+
+// A frame with a caption only; the radio buttons lie over it as its siblings.
+class TRadioGroup : public TControl {
+ public:
+  explicit TRadioGroup(TForm* Owner);
+  String Caption() const;
+  void SetCaption(const String& caption);
+
+ private:
+  QGroupBox* box_;
+};
+
+}  // namespace vcl

@@ -1,0 +1,15 @@
+#pragma once
+// File-name functions over window texts.
+
+#include "vcl/Classes.h"
+
+namespace vcl {
+
+// The name part of a path: what follows the last folder separator.
+String ExtractFileName(const String& path);
+
+// `path` with the last extension of its name part replaced by `extension`
+// (which may be empty); a name without an extension gets it appended.
+String ChangeFileExt(const String& path, const String& extension);
+
+}  // namespace vcl
