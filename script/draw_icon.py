@@ -20,14 +20,21 @@ PALETTE = {
 SHADES = "1234567"
 
 
-def inside_gear(x, y):
-    dx, dy = x - 15.5, y - 15.5
+def inside_gear_point(px, py):
+    dx, dy = px - 16.0, py - 16.0
     r = math.hypot(dx, dy)
-    angle = math.atan2(dy, dx)
-    # A tooth where the angle falls in the first 45 % of each tooth period.
-    phase = (angle / (2 * math.pi) * TEETH) % 1.0
-    outer = 15.0 if phase < 0.45 else 11.5
-    return 4.0 <= r <= outer
+    # Distance from the nearest tooth's centre line, in tooth periods (0 to 0.5).
+    phase = (math.atan2(dy, dx) / (2 * math.pi) * TEETH + 0.5) % 1.0
+    off_centre = abs(phase - 0.5)
+    # Teeth taper: wide at the root circle, narrower at the tip.
+    tooth = r <= 11.0 or (r <= 15.0 and off_centre <= 0.26 - 0.08 * (r - 11.0) / 4.0)
+    return r >= 4.5 and tooth
+
+
+def inside_gear(x, y):
+    # A pixel belongs to the gear when most of a 4 x 4 grid of points in it does.
+    hits = sum(inside_gear_point(x + (i + 0.5) / 4, y + (j + 0.5) / 4) for i in range(4) for j in range(4))
+    return hits >= 8
 
 
 def pixel(x, y):
@@ -36,7 +43,7 @@ def pixel(x, y):
     if not all(inside_gear(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
         return "k"
     # Light from the top left: shade by the direction from the centre.
-    dx, dy = x - 15.5, y - 15.5
+    dx, dy = x + 0.5 - 16.0, y + 0.5 - 16.0
     light = -(dx + dy) / (math.hypot(dx, dy) * math.sqrt(2) or 1)
     return SHADES[min(len(SHADES) - 1, int((light + 1) / 2 * len(SHADES)))]
 
