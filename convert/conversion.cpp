@@ -44,8 +44,8 @@ PassSummary ReadPass(const std::string& sourcePath, DataKind kind, OnRecord onRe
   LineReader reader(sourcePath);
   std::string_view piece;
   while (reader.Next(piece)) {
+    if (!StartsRecordLine(piece.front())) continue;
     const SourceLine line(piece);
-    if (!IsRecordLine(line)) continue;
     const std::string_view text = TextOf(line, kind);
     summary.Add(text.size());
     onRecord(line, text);

@@ -15,7 +15,13 @@ namespace korvel {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t kReadBufferBytes = 256 * 1024;
+// Reads of 64 KiB at offsets that are multiples of it measured fastest: larger
+// ones overflow the cache, and unaligned ones copy across an extra page.
+constexpr std::size_t kReadBytes = 64 * 1024;
+// Room before the read area for the unfinished end of the previous read, which
+// is less than one piece.
+constexpr std::size_t kCarryBytes = 1024;
+static_assert(kCarryBytes >= kMaxPieceBytes);
 constexpr std::size_t kWriteBufferBytes = 64 * 1024;
 
 std::string CannotRead(const std::string& path) {
@@ -49,7 +55,7 @@ std::string TemporaryNameBeside(const fs::path& target, unsigned attempt) {
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path) : path_(path), buffer_(kReadBufferBytes) {
+LineReader::LineReader(const std::string& path) : path_(path), buffer_(kCarryBytes + kReadBytes) {
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) ThrowSystemError("cannot open the source list " + Quoted(path), errno);
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -59,50 +65,29 @@ LineReader::~LineReader() {
   if (file_) std::fclose(file_);
 }
 
-bool LineReader::Refill() {
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+void LineReader::Refill() {
+  const std::size_t carried = end_ - begin_;
+  std::memmove(buffer_.data() + kCarryBytes - carried, buffer_.data() + begin_, carried);
+  begin_ = kCarryBytes - carried;
+  end_ = kCarryBytes;
+  const std::size_t got = std::fread(buffer_.data() + kCarryBytes, 1, kReadBytes, file_);
+  end_ += got;
+  if (got < kReadBytes) {
+    if (std::ferror(file_)) ThrowSystemError(CannotRead(path_), errno);
+    atEof_ = std::feof(file_) != 0;
   }
-  while (!atEof_ && end_ < buffer_.size()) {
-    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
-    end_ += got;
-    if (got == 0) {
-      if (std::ferror(file_)) ThrowSystemError(CannotRead(path_), errno);
-      atEof_ = true;
-    } else {
-      return true;
-    }
-  }
-  return false;
 }
 
-bool LineReader::Next(std::string_view& piece) {
+bool LineReader::NextAfterRefill(std::string_view& piece) {
   for (;;) {
-    const std::size_t available = end_ - begin_;
-    const std::size_t window = available < kMaxPieceBytes ? available : kMaxPieceBytes;
-    const char* start = buffer_.data() + begin_;
-    const void* lineFeed = std::memchr(start, '\n', window);
-    std::size_t length = 0;
-    if (lineFeed) {
-      length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) + 1;
-    } else if (window == kMaxPieceBytes || (atEof_ && window > 0)) {
-      length = window;
-    } else if (atEof_) {
-      return false;
-    } else {
-      Refill();
-      continue;
-    }
-    piece = std::string_view(start, length);
-    begin_ += length;
-    return true;
+    if (TakePiece(piece)) return true;
+    if (atEof_) return false;
+    Refill();
   }
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-  buffer_.reserve(kWriteBufferBytes);
+  buffer_.resize(kWriteBufferBytes);
   const fs::path target = ResolvedTarget(path);
   std::error_code error;
   const fs::file_status status = fs::status(target, error);
@@ -140,16 +125,24 @@ void OutputFile::Discard() noexcept {
 }
 
 void OutputFile::Write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kWriteBufferBytes) FlushBuffer();
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  if (buffered_ + bytes.size() > buffer_.size()) FlushBuffer();
+  if (bytes.size() > buffer_.size()) {
+    WriteThrough(bytes);
+    return;
+  }
+  std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
+  buffered_ += bytes.size();
 }
 
 void OutputFile::FlushBuffer() {
-  if (buffer_.empty()) return;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+  WriteThrough(std::string_view(buffer_.data(), buffered_));
+  buffered_ = 0;
+}
+
+void OutputFile::WriteThrough(std::string_view bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     ThrowSystemError(CannotWrite(path_), errno);
   }
-  buffer_.clear();
 }
 
 void OutputFile::Commit() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "convert/source_list.h"
 
 namespace korvel {
 
@@ -29,10 +32,27 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // The next piece, valid until the following call; false at the end of the file.
-  bool Next(std::string_view& piece);
+  // Inline: it runs once a line, three times over the list.
+  bool Next(std::string_view& piece) { return TakePiece(piece) || NextAfterRefill(piece); }
 
  private:
-  bool Refill();
+  // Takes a whole piece from the buffer; false when the buffer may end inside one.
+  bool TakePiece(std::string_view& piece) {
+    const std::size_t available = end_ - begin_;
+    const std::size_t window = available < kMaxPieceBytes ? available : kMaxPieceBytes;
+    const char* start = buffer_.data() + begin_;
+    std::size_t length = window;
+    if (const void* lineFeed = std::memchr(start, '\n', window)) {
+      length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) + 1;
+    } else if (window < kMaxPieceBytes && !(atEof_ && window > 0)) {
+      return false;
+    }
+    piece = std::string_view(start, length);
+    begin_ += length;
+    return true;
+  }
+  bool NextAfterRefill(std::string_view& piece);
+  void Refill();
 
   std::string path_;
   std::FILE* file_ = nullptr;
@@ -60,6 +80,7 @@ class OutputFile final : public ByteSink {
  private:
   void CreateTemporaryFile();
   void FlushBuffer();
+  void WriteThrough(std::string_view bytes);
   void Discard() noexcept;
 
   std::string path_;        // as the user gave it, for messages
@@ -68,6 +89,7 @@ class OutputFile final : public ByteSink {
   bool replacesTarget_ = false;
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
+  std::size_t buffered_ = 0;
   bool committed_ = false;
 };
 

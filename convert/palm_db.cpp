@@ -76,15 +76,19 @@ void WriteRecordEntry(ByteSink& out, std::uint32_t recordOffset) {
 }
 
 void WriteRecord(ByteSink& out, const SourceLine& line, DataKind kind) {
-  std::array<char, kRecordFixedBytes> fixed{};
-  fixed[0] = static_cast<char>(MonthOf(line));
-  fixed[1] = static_cast<char>(DayOf(line));
+  // Assembled whole, so the sink sees one write a record; only the fixed part
+  // is cleared, since the text and its zero byte are written over the rest.
+  std::array<char, RecordBytes(kMaxPieceBytes)> record;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::memset(record.data(), 0, kRecordFixedBytes);
+  record[0] = static_cast<char>(MonthOf(line));
+  record[1] = static_cast<char>(DayOf(line));
   const YearBytes year = YearOf(line);
-  std::memcpy(fixed.data() + 2, year.data(), year.size());
-  fixed[6] = kRecordMarker;
-  out.Write(std::string_view(fixed.data(), fixed.size()));
-  out.Write(TextOf(line, kind));
-  out.Write(std::string_view("\0", 1));
+  std::memcpy(record.data() + 2, year.data(), year.size());
+  record[6] = kRecordMarker;
+  const std::string_view text = TextOf(line, kind);
+  std::memcpy(record.data() + kRecordFixedBytes, text.data(), text.size());
+  record[kRecordFixedBytes + text.size()] = '\0';
+  out.Write(std::string_view(record.data(), RecordBytes(text.size())));
 }
 
 }  // namespace korvel

@@ -19,22 +19,45 @@ std::uint8_t TwoDigitValue(const SourceLine& line, std::size_t column) {
   return static_cast<std::uint8_t>(tens * 10 + ones);
 }
 
-bool IsTextStop(char byte) {
-  return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t' || byte == '#';
+// The bytes that end a text; a zero byte ends the line, so it ends the text too.
+// A table, because this scan runs over every record in every pass.
+constexpr std::array<bool, 256> kTextStops = [] {
+  std::array<bool, 256> stops{};
+  for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
+  return stops;
+}();
+
+// Every fixed field and every text column lies before this column.
+constexpr std::size_t kFieldColumns = kFlaggedAnniversaryTextColumn + 1;
+
+// The length of the text at the start of `rest`. Eight bytes at a time are
+// passed over while none of them is below 0x24, the highest stop byte ("#"):
+// letters and Shift-JIS bytes all lie above it.
+std::size_t TextLength(std::string_view rest) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t length = 0;
+  for (; length + 8 <= rest.size(); length += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, rest.data() + length, sizeof word);
+    if (((word - kEachByte * 0x24) & ~word & kHighBits) != 0) break;
+  }
+  while (length < rest.size() && !kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
+  return length;
 }
 
 }  // namespace
 
+// Only the field columns are searched for a zero byte here: past them, the text
+// scan stops at one by itself, and nothing else reads that far.
 SourceLine::SourceLine(std::string_view piece) : bytes_(piece) {
-  if (const void* zero = std::memchr(piece.data(), 0, piece.size())) {
+  const std::size_t searched = piece.size() < kFieldColumns ? piece.size() : kFieldColumns;
+  if (const void* zero = std::memchr(piece.data(), 0, searched)) {
     bytes_ = piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - piece.data()));
   }
 }
 
-bool IsRecordLine(const SourceLine& line) {
-  const auto first = static_cast<signed char>(line.at(0));
-  return (first >= '0' && first <= '9') || first == '?';
-}
+bool IsRecordLine(const SourceLine& line) { return StartsRecordLine(static_cast<char>(line.at(0))); }
 
 YearBytes YearOf(const SourceLine& line) {
   YearBytes year{};
@@ -64,9 +87,7 @@ std::string_view TextOf(const SourceLine& line, DataKind kind) {
   const std::string_view bytes = line.bytes();
   if (column >= bytes.size()) return {};
   const std::string_view rest = bytes.substr(column);
-  std::size_t length = 0;
-  while (length < rest.size() && !IsTextStop(rest[length])) ++length;
-  return rest.substr(0, length);
+  return rest.substr(0, TextLength(rest));
 }
 
 }  // namespace korvel

@@ -23,14 +23,21 @@ class SourceLine {
   unsigned char at(std::size_t column) const {
     return column < bytes_.size() ? static_cast<unsigned char>(bytes_[column]) : 0;
   }
+  // The piece, cut at a zero byte among the field columns; a zero byte further
+  // on is left in (TextOf stops at it).
   std::string_view bytes() const { return bytes_; }
 
  private:
   std::string_view bytes_;
 };
 
-// A record line starts with a decimal digit or "?". Bytes of 0x80 and above (a
-// Shift-JIS lead byte, say) never start one; neither does "-".
+// A record line starts with a decimal digit or "?". The byte is taken as a
+// signed char, so 0x80 and above (a Shift-JIS lead byte, say) never start one;
+// neither does "-".
+constexpr bool StartsRecordLine(char firstByte) {
+  const auto first = static_cast<signed char>(firstByte);
+  return (first >= '0' && first <= '9') || first == '?';
+}
 bool IsRecordLine(const SourceLine& line);
 
 using YearBytes = std::array<char, 4>;

@@ -1,0 +1,194 @@
+// The conversion against its floor: reading the same list three times with
+// large reads, which no three-pass conversion can beat. The x_floor counter of
+// each Convert run is the figure: its best time divided by the floor's best.
+//
+// Lists and outputs go to KORVEL_BENCH_DIR, or /dev/shm where there is one, so
+// the figures measure the conversion, not the disk's flush of the output.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ListShape {
+  const char* name;
+  int records;
+  int commentLinesPerRecord;
+  int textBytes;     // the record's text
+  int memoBytes;     // after the text, ignored by the converter
+  int commentBytes;  // each comment line
+};
+
+// From a few KB to the largest list the format holds: 65535 records among many
+// long comment lines, some tens of MB.
+constexpr ListShape kShapes[] = {
+    {"small_4KB", 60, 1, 8, 10, 20},
+    {"medium_2MB", 5000, 2, 12, 60, 150},
+    {"largest_65535", 65535, 3, 24, 400, 200},
+};
+
+fs::path BenchFolder() {
+  if (const char* folder = std::getenv("KORVEL_BENCH_DIR")) return folder;
+  if (fs::is_directory("/dev/shm")) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
+std::string WriteList(const fs::path& folder, const ListShape& shape) {
+  std::string list;
+  for (int i = 0; i < shape.records; ++i) {
+    for (int c = 0; c < shape.commentLinesPerRecord; ++c) {
+      list += "# " + std::string(static_cast<std::size_t>(shape.commentBytes), 'c') + "\r\n";
+    }
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d/%02d/%02d xx ", 1900 + i % 120, 1 + i % 12, 1 + i % 28);
+    list += date;
+    // Shift-JIS text: "\x93\x63" is one double-byte character.
+    for (int b = 0; b + 1 < shape.textBytes; b += 2) list += "\x93\x63";
+    list += " " + std::string(static_cast<std::size_t>(shape.memoBytes), 'm') + "\r\n";
+  }
+  const fs::path path = folder / (std::string("korvel-bench-") + shape.name + ".tbl");
+  std::ofstream(path, std::ios::binary).write(list.data(), static_cast<std::streamsize>(list.size()));
+  return path.string();
+}
+
+void ReadThreeTimes(const std::string& path, std::size_t readBytes) {
+  std::vector<char> buffer(readBytes);
+  for (int pass = 0; pass < 3; ++pass) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  benchmark::ClobberMemory();
+}
+
+template <typename Work>
+double BestSeconds(Work work, int runs) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// The peak resident memory of this process so far, in KiB (its VmHWM).
+long PeakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// The peak memory of one conversion in a fresh process: this program started
+// again with --peak-memory, so nothing of this run's lists counts.
+long PeakMemoryOfConversionKiB(const std::string& source, const std::string& output) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<std::string> args = {"/proc/self/exe", "--peak-memory", source, output};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  char text[64] = {};
+  const ssize_t got = spawned == 0 ? ::read(pipeFds[0], text, sizeof text - 1) : -1;
+  ::close(pipeFds[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return got > 0 ? std::atol(text) : -1;
+}
+
+int MeasurePeakMemory(const char* source, const char* output) {
+  korvel::Convert({source, "bench", output, korvel::DataKind::Birthday});
+  std::printf("%ld\n", PeakResidentKiB());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak-memory") return MeasurePeakMemory(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  const fs::path folder = BenchFolder();
+  std::vector<std::string> cleanup;
+  for (const ListShape& shape : kShapes) {
+    const std::string source = WriteList(folder, shape);
+    const std::string output = (folder / (std::string("korvel-bench-") + shape.name + ".pdb")).string();
+    cleanup.insert(cleanup.end(), {source, output});
+    const korvel::ConversionRequest request{source, "bench", output, korvel::DataKind::Birthday};
+    // The floor is the best of a few read sizes: which is fastest depends on the machine's caches.
+    double floorSeconds = 1e9;
+    std::size_t floorReadBytes = 0;
+    for (const std::size_t readBytes : {std::size_t{64} << 10, std::size_t{256} << 10, std::size_t{1} << 20}) {
+      const double seconds = BestSeconds([&] { ReadThreeTimes(source, readBytes); }, 10);
+      if (seconds < floorSeconds) {
+        floorSeconds = seconds;
+        floorReadBytes = readBytes;
+      }
+    }
+    const double bytes = static_cast<double>(fs::file_size(source));
+
+    benchmark::RegisterBenchmark((std::string("ReadThreeTimes/") + shape.name).c_str(),
+                                 [=](benchmark::State& state) {
+                                   for (auto _ : state) ReadThreeTimes(source, floorReadBytes);
+                                   state.counters["list_MB"] = bytes / 1e6;
+                                   state.counters["read_KiB"] = static_cast<double>(floorReadBytes >> 10);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Convert/") + shape.name).c_str(),
+                                 [=](benchmark::State& state) {
+                                   double best = 1e9;
+                                   for (auto _ : state) {
+                                     const auto start = std::chrono::steady_clock::now();
+                                     korvel::Convert(request);
+                                     best = std::min(best, std::chrono::duration<double>(
+                                                               std::chrono::steady_clock::now() - start)
+                                                               .count());
+                                   }
+                                   state.counters["list_MB"] = bytes / 1e6;
+                                   // Best against best: this machine's noise falls out of the ratio.
+                                   state.counters["x_floor"] = best / floorSeconds;
+                                 })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("PeakMemory/") + shape.name).c_str(),
+                                 [=](benchmark::State& state) {
+                                   long peak = 0;
+                                   for (auto _ : state) peak = PeakMemoryOfConversionKiB(source, output);
+                                   state.counters["peak_KiB"] = static_cast<double>(peak);
+                                 })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const std::string& path : cleanup) fs::remove(path);
+  return 0;
+}
