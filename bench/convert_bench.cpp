@@ -112,6 +112,7 @@ long PeakMemoryOfConversionKiB(const std::string& source, const std::string& out
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   std::vector<std::string> args = {"/proc/self/exe", "--peak-memory", source, output};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -156,28 +157,22 @@ int main(int argc, char** argv) {
     }
     const double bytes = static_cast<double>(fs::file_size(source));
 
-    benchmark::RegisterBenchmark((std::string("ReadThreeTimes/") + shape.name).c_str(),
-                                 [=](benchmark::State& state) {
-                                   for (auto _ : state) ReadThreeTimes(source, floorReadBytes);
-                                   state.counters["list_MB"] = bytes / 1e6;
-                                   state.counters["read_KiB"] = static_cast<double>(floorReadBytes >> 10);
-                                 })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("Convert/") + shape.name).c_str(),
-                                 [=](benchmark::State& state) {
-                                   double best = 1e9;
-                                   for (auto _ : state) {
-                                     const auto start = std::chrono::steady_clock::now();
-                                     korvel::Convert(request);
-                                     best = std::min(best, std::chrono::duration<double>(
-                                                               std::chrono::steady_clock::now() - start)
-                                                               .count());
-                                   }
-                                   state.counters["list_MB"] = bytes / 1e6;
-                                   // Best against best: this machine's noise falls out of the ratio.
-                                   state.counters["x_floor"] = best / floorSeconds;
-                                 })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("ReadThreeTimes/") + shape.name).c_str(), [=](benchmark::State& state) {
+      for (auto _ : state) ReadThreeTimes(source, floorReadBytes);
+      state.counters["list_MB"] = bytes / 1e6;
+      state.counters["read_KiB"] = static_cast<double>(floorReadBytes >> 10);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Convert/") + shape.name).c_str(), [=](benchmark::State& state) {
+      double best = 1e9;
+      for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        korvel::Convert(request);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+      state.counters["list_MB"] = bytes / 1e6;
+      // Best against best: this machine's noise falls out of the ratio.
+      state.counters["x_floor"] = best / floorSeconds;
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("PeakMemory/") + shape.name).c_str(),
                                  [=](benchmark::State& state) {
                                    long peak = 0;

@@ -57,8 +57,7 @@ korvel::DataKind ParseKind(std::string_view text) {
 bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view shortName,
                std::string_view longName, std::string& value) {
   const std::string_view arg = args[i];
-  if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName &&
-      arg[longName.size()] == '=') {
+  if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName && arg[longName.size()] == '=') {
     value = arg.substr(longName.size() + 1);
     return true;
   }
@@ -138,7 +137,8 @@ void ConvertSource(const Options& options) {
   // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
   request.databaseName =
       korvel::cp932::FromUtf8(options.name.value_or(korvel::DefaultDbName(options.source)), "the database name");
-  request.outputPath = options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source));
+  request.outputPath =
+      options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source));
   korvel::Convert(request);
 }
 

@@ -55,7 +55,7 @@ PassSummary ReadPass(const std::string& sourcePath, DataKind kind, OnRecord onRe
 
 std::string PreparedDbName(const std::string& name) {
   // A zero byte would end the name in its field; what follows it is never stored.
-  const std::string shortened = ShortenDbName(std::string_view(name.c_str()));
+  std::string shortened = ShortenDbName(std::string_view(name.c_str()));
   if (shortened.empty()) throw ConvertError("the database name is empty");
   return shortened;
 }
@@ -68,8 +68,7 @@ void RefuseOutputThatIsSource(const ConversionRequest& request) {
   }
 }
 
-void RefuseChangedSource(const ConversionRequest& request, const PassSummary& first,
-                         const PassSummary& later) {
+void RefuseChangedSource(const ConversionRequest& request, const PassSummary& first, const PassSummary& later) {
   if (later == first) return;
   throw ConvertError("the source list " + Quoted(request.sourcePath) +
                      " changed while it was being converted; nothing was written, try again");
@@ -85,9 +84,8 @@ void Convert(const ConversionRequest& request, const StatusCallback& status) {
 
   const PassSummary counted = ReadPass(request.sourcePath, kind, [](const SourceLine&, std::string_view) {});
   if (counted.records > kMaxRecords) {
-    throw ConvertError("the source list " + Quoted(request.sourcePath) + " has " +
-                       std::to_string(counted.records) + " record lines; a database holds at most " +
-                       std::to_string(kMaxRecords));
+    throw ConvertError("the source list " + Quoted(request.sourcePath) + " has " + std::to_string(counted.records) +
+                       " record lines; a database holds at most " + std::to_string(kMaxRecords));
   }
 
   OutputFile out(request.outputPath);
@@ -101,16 +99,14 @@ void Convert(const ConversionRequest& request, const StatusCallback& status) {
   });
   RefuseChangedSource(request, counted, listed);
 
-  const PassSummary written = ReadPass(request.sourcePath, kind, [&](const SourceLine& line, std::string_view) {
-    WriteRecord(out, line, kind);
-  });
+  const PassSummary written = ReadPass(request.sourcePath, kind,
+                                       [&](const SourceLine& line, std::string_view) { WriteRecord(out, line, kind); });
   RefuseChangedSource(request, counted, written);
 
   out.Commit();
 }
 
-void ForEachRecord(const std::string& sourcePath, DataKind kind,
-                   const std::function<void(const RecordView&)>& visit) {
+void ForEachRecord(const std::string& sourcePath, DataKind kind, const std::function<void(const RecordView&)>& visit) {
   ReadPass(sourcePath, kind, [&](const SourceLine& line, std::string_view text) {
     visit(RecordView{YearOf(line), MonthOf(line), DayOf(line), text});
   });

@@ -37,7 +37,6 @@ struct RecordView {
 };
 
 // Calls `visit` for each record the source list yields for `kind`, in file order.
-void ForEachRecord(const std::string& sourcePath, DataKind kind,
-                   const std::function<void(const RecordView&)>& visit);
+void ForEachRecord(const std::string& sourcePath, DataKind kind, const std::function<void(const RecordView&)>& visit);
 
 }  // namespace korvel

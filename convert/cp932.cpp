@@ -13,7 +13,8 @@ namespace {
 class Converter {
  public:
   Converter(const char* to, const char* from) : handle_(::iconv_open(to, from)) {
-    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open reports failure as (iconv_t)-1.
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       ThrowSystemError(std::string("cannot convert text from ") + from + " to " + to, errno);
     }
   }
@@ -61,8 +62,7 @@ std::string FromUtf8(std::string_view utf8, const std::string& what) {
   std::string bytes;
   const std::size_t used = converter.Convert(utf8, bytes);
   if (used == utf8.size()) return bytes;
-  const std::string_view bad =
-      utf8.substr(used, Utf8SequenceLength(static_cast<unsigned char>(utf8[used])));
+  const std::string_view bad = utf8.substr(used, Utf8SequenceLength(static_cast<unsigned char>(utf8[used])));
   throw ConvertError(what + " " + Quoted(std::string(utf8)) +
                      " has a character that code page 932 cannot hold: " + Quoted(std::string(bad)));
 }

@@ -17,24 +17,18 @@ namespace {
 
 // Reads of 64 KiB at offsets that are multiples of it measured fastest: larger
 // ones overflow the cache, and unaligned ones copy across an extra page.
-constexpr std::size_t kReadBytes = 64 * 1024;
+constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
 // Room before the read area for the unfinished end of the previous read, which
 // is less than one piece.
 constexpr std::size_t kCarryBytes = 1024;
 static_assert(kCarryBytes >= kMaxPieceBytes);
-constexpr std::size_t kWriteBufferBytes = 64 * 1024;
+constexpr std::size_t kWriteBufferBytes = std::size_t{64} * 1024;
 
-std::string CannotRead(const std::string& path) {
-  return "cannot read the source list " + Quoted(path);
-}
+std::string CannotRead(const std::string& path) { return "cannot read the source list " + Quoted(path); }
 
-std::string CannotCreate(const std::string& path) {
-  return "cannot create the output file " + Quoted(path);
-}
+std::string CannotCreate(const std::string& path) { return "cannot create the output file " + Quoted(path); }
 
-std::string CannotWrite(const std::string& path) {
-  return "cannot write the output file " + Quoted(path);
-}
+std::string CannotWrite(const std::string& path) { return "cannot write the output file " + Quoted(path); }
 
 // A link is followed, so that its target is replaced and the link stays.
 fs::path ResolvedTarget(const std::string& path) {
@@ -125,6 +119,7 @@ void OutputFile::Discard() noexcept {
 }
 
 void OutputFile::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
   if (buffered_ + bytes.size() > buffer_.size()) FlushBuffer();
   if (bytes.size() > buffer_.size()) {
     WriteThrough(bytes);

@@ -83,8 +83,8 @@ class OutputFile final : public ByteSink {
   void WriteThrough(std::string_view bytes);
   void Discard() noexcept;
 
-  std::string path_;        // as the user gave it, for messages
-  std::string targetPath_;  // the file that Commit() replaces
+  std::string path_;         // as the user gave it, for messages
+  std::string targetPath_;   // the file that Commit() replaces
   std::string writtenPath_;  // the temporary file, or path_ when written directly
   bool replacesTarget_ = false;
   std::FILE* file_ = nullptr;

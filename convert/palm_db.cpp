@@ -1,5 +1,6 @@
 #include "convert/palm_db.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -12,9 +13,7 @@ constexpr std::size_t kCreatorOffset = 64;
 constexpr std::size_t kRecordCountOffset = 76;
 constexpr char kRecordMarker = 'r';
 
-bool IsShiftJisLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
+bool IsShiftJisLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
 // Stores the low `count` bytes of `value` least significant first.
 template <std::size_t N>
@@ -51,8 +50,7 @@ std::string_view TypeCodeOf(DataKind kind) {
 std::string ShortenDbName(std::string_view name) {
   std::size_t kept = 0;
   while (kept < name.size()) {
-    const bool doubleByte =
-        IsShiftJisLeadByte(static_cast<unsigned char>(name[kept])) && kept + 1 < name.size();
+    const bool doubleByte = IsShiftJisLeadByte(static_cast<unsigned char>(name[kept])) && kept + 1 < name.size();
     const std::size_t next = kept + (doubleByte ? 2 : 1);
     if (next > kMaxDbNameBytes) break;
     kept = next;
@@ -62,7 +60,7 @@ std::string ShortenDbName(std::string_view name) {
 
 void WriteDbHeader(ByteSink& out, std::uint16_t recordCount, std::string_view dbName, DataKind kind) {
   std::array<char, kHeaderBytes> image{};
-  std::memcpy(image.data(), dbName.data(), dbName.size() < kNameFieldBytes ? dbName.size() : kNameFieldBytes - 1);
+  std::copy_n(dbName.begin(), std::min(dbName.size(), kNameFieldBytes - 1), image.data());
   std::memcpy(image.data() + kTypeOffset, TypeCodeOf(kind).data(), 4);
   std::memcpy(image.data() + kCreatorOffset, kCreatorCode.data(), 4);
   StoreLittleEndian(image, kRecordCountOffset, ReverseBytes(recordCount, 2), 2);
@@ -86,7 +84,7 @@ void WriteRecord(ByteSink& out, const SourceLine& line, DataKind kind) {
   std::memcpy(record.data() + 2, year.data(), year.size());
   record[6] = kRecordMarker;
   const std::string_view text = TextOf(line, kind);
-  std::memcpy(record.data() + kRecordFixedBytes, text.data(), text.size());
+  std::copy(text.begin(), text.end(), record.data() + kRecordFixedBytes);
   record[kRecordFixedBytes + text.size()] = '\0';
   out.Write(std::string_view(record.data(), RecordBytes(text.size())));
 }

@@ -78,8 +78,7 @@ std::string_view TextOf(const SourceLine& line, DataKind kind) {
       column = kBirthdayTextColumn;
       break;
     case DataKind::Anniversary:
-      column = line.at(kAnniversaryFlagColumn) == 'b' ? kFlaggedAnniversaryTextColumn
-                                                       : kAnniversaryTextColumn;
+      column = line.at(kAnniversaryFlagColumn) == 'b' ? kFlaggedAnniversaryTextColumn : kAnniversaryTextColumn;
       break;
     case DataKind::Other:
       return {};

@@ -14,8 +14,8 @@ std::function<void(const String&, const String&)> TApplication::ErrorBoxHook;
 QColor clBtnFace() { return QApplication::palette().color(QPalette::Button); }
 
 TForm::TForm(TComponent* Owner) : TComponent(Owner), window_(std::make_unique<QWidget>()) {
-  window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
 TForm::~TForm() = default;
@@ -60,9 +60,7 @@ detail::QtInstance::QtInstance(int& argc, char** argv) : qt(std::make_unique<QAp
 
 detail::QtInstance::~QtInstance() = default;
 
-TApplication::TApplication(int& argc, char** argv) : QtInstance(argc, argv), TComponent(nullptr) {
-  Application = this;
-}
+TApplication::TApplication(int& argc, char** argv) : QtInstance(argc, argv), TComponent(nullptr) { Application = this; }
 
 TApplication::~TApplication() { Application = nullptr; }
 

@@ -2,9 +2,9 @@
 // and keys through QTest, the file dialog and error box through their seams.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,21 +129,34 @@ class TForm1Test : public QObject {
     QTest::addColumn<QString>("qtClass");
     QTest::addColumn<QRect>("bounds");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Panel1") << "Panel1" << "QLabel" << QRect(4, 160, 277, 21) << kIdleCaption;
-    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << QRect(48, 8, 169, 20) << "";
-    QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(224, 8, 55, 21) << "選択...";
-    QTest::newRow("RadioGroup1") << "RadioGroup1" << "QGroupBox" << QRect(8, 36, 137, 81) << "データの種類";
-    QTest::newRow("RadioButton1") << "RadioButton1" << "QRadioButton" << QRect(24, 52, 113, 17) << "誕生日データ";
-    QTest::newRow("RadioButton2") << "RadioButton2" << "QRadioButton" << QRect(24, 72, 113, 17) << "記念日データ";
-    QTest::newRow("RadioButton3") << "RadioButton3" << "QRadioButton" << QRect(24, 92, 113, 17)
-                                  << "その他のデータ";
-    QTest::newRow("Button2") << "Button2" << "QPushButton" << QRect(4, 128, 185, 25) << "変換実行";
-    QTest::newRow("Button3") << "Button3" << "QPushButton" << QRect(196, 128, 85, 25) << "終了";
-    QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(152, 52, 125, 20) << "Korvel_DefultDat";
-    QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(152, 100, 121, 20) << "korvel_default.pdb";
-    QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(8, 12, 36, 12) << "変換元";
-    QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(152, 36, 76, 12) << "PalmでのDB名";
-    QTest::newRow("Label3") << "Label3" << "QLabel" << QRect(152, 84, 115, 12) << "出力ファイル名(Win上)";
+    QTest::newRow("Panel1") << "Panel1"
+                            << "QLabel" << QRect(4, 160, 277, 21) << kIdleCaption;
+    QTest::newRow("Edit1") << "Edit1"
+                           << "QLineEdit" << QRect(48, 8, 169, 20) << "";
+    QTest::newRow("Button1") << "Button1"
+                             << "QPushButton" << QRect(224, 8, 55, 21) << "選択...";
+    QTest::newRow("RadioGroup1") << "RadioGroup1"
+                                 << "QGroupBox" << QRect(8, 36, 137, 81) << "データの種類";
+    QTest::newRow("RadioButton1") << "RadioButton1"
+                                  << "QRadioButton" << QRect(24, 52, 113, 17) << "誕生日データ";
+    QTest::newRow("RadioButton2") << "RadioButton2"
+                                  << "QRadioButton" << QRect(24, 72, 113, 17) << "記念日データ";
+    QTest::newRow("RadioButton3") << "RadioButton3"
+                                  << "QRadioButton" << QRect(24, 92, 113, 17) << "その他のデータ";
+    QTest::newRow("Button2") << "Button2"
+                             << "QPushButton" << QRect(4, 128, 185, 25) << "変換実行";
+    QTest::newRow("Button3") << "Button3"
+                             << "QPushButton" << QRect(196, 128, 85, 25) << "終了";
+    QTest::newRow("Edit2") << "Edit2"
+                           << "QLineEdit" << QRect(152, 52, 125, 20) << "Korvel_DefultDat";
+    QTest::newRow("Edit3") << "Edit3"
+                           << "QLineEdit" << QRect(152, 100, 121, 20) << "korvel_default.pdb";
+    QTest::newRow("Label1") << "Label1"
+                            << "QLabel" << QRect(8, 12, 36, 12) << "変換元";
+    QTest::newRow("Label2") << "Label2"
+                            << "QLabel" << QRect(152, 36, 76, 12) << "PalmでのDB名";
+    QTest::newRow("Label3") << "Label3"
+                            << "QLabel" << QRect(152, 84, 115, 12) << "出力ファイル名(Win上)";
   }
 
   void controlDesign() {
@@ -178,8 +191,8 @@ class TForm1Test : public QObject {
   }
 
   void tabOrder() {
-    const QStringList expected = {"Edit1", "Button1", "RadioButton1", "RadioButton2",
-                                  "Button2", "Button3", "Edit2", "Edit3"};
+    const QStringList expected = {"Edit1",   "Button1", "RadioButton1", "RadioButton2",
+                                  "Button2", "Button3", "Edit2",        "Edit3"};
     find<QLineEdit>("Edit1")->setFocus();
     QStringList visited;
     for (QWidget* at = find<QLineEdit>("Edit1"); visited.size() < expected.size(); at = at->nextInFocusChain()) {
@@ -202,11 +215,21 @@ class TForm1Test : public QObject {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("dbName");
     QTest::addColumn<QString>("outputName");
-    QTest::newRow("plain") << "friends.tbl" << "friends" << "friends.pdb";
-    QTest::newRow("two extensions") << "friends.data.tbl" << "friends.data" << "friends.data.pdb";
-    QTest::newRow("only an extension") << ".tbl" << "" << ".pdb";
-    QTest::newRow("dotted folder") << "lists.d/friends" << "friends" << "friends.pdb";
-    QTest::newRow("japanese") << "友達の誕生日.tbl" << "友達の誕生日" << "友達の誕生日.pdb";
+    QTest::newRow("plain") << "friends.tbl"
+                           << "friends"
+                           << "friends.pdb";
+    QTest::newRow("two extensions") << "friends.data.tbl"
+                                    << "friends.data"
+                                    << "friends.data.pdb";
+    QTest::newRow("only an extension") << ".tbl"
+                                       << ""
+                                       << ".pdb";
+    QTest::newRow("dotted folder") << "lists.d/friends"
+                                   << "friends"
+                                   << "friends.pdb";
+    QTest::newRow("japanese") << "友達の誕生日.tbl"
+                              << "友達の誕生日"
+                              << "友達の誕生日.pdb";
   }
 
   void choosingAFileFillsInTheNames() {
@@ -251,8 +274,8 @@ class TForm1Test : public QObject {
     edit2->clear();
     edit2->setFocus();
     Type(edit2, "誕生日リストABCDEFGHIJKLMNO");  // 12 + 15 = 27 bytes
-    Type(edit2, "PQ記");                       // PQ fit (29), 記 would make 31: fits too
-    Type(edit2, "RS");                         // 31 bytes already: refused
+    Type(edit2, "PQ記");                         // PQ fit (29), 記 would make 31: fits too
+    Type(edit2, "RS");                           // 31 bytes already: refused
     QCOMPARE(edit2->text(), QString("誕生日リストABCDEFGHIJKLMNOPQ記"));
     QCOMPARE(vcl::Cp932ByteLength(edit2->text()), 31);
     edit2->backspace();
@@ -292,8 +315,10 @@ class TForm1Test : public QObject {
   void conversionGivesTheSameBytesAsTheCore_data() {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("birthday") << "RadioButton1" << "friends.birthday.pdb";
-    QTest::newRow("anniversary") << "RadioButton2" << "friends.anniversary.pdb";
+    QTest::newRow("birthday") << "RadioButton1"
+                              << "friends.birthday.pdb";
+    QTest::newRow("anniversary") << "RadioButton2"
+                                 << "friends.anniversary.pdb";
   }
 
   void conversionGivesTheSameBytesAsTheCore() {
@@ -335,13 +360,19 @@ class TForm1Test : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing source") << "missing.tbl" << "friends" << "out.pdb"
+    QTest::newRow("missing source") << "missing.tbl"
+                                    << "friends"
+                                    << "out.pdb"
                                     << "cannot open the source list \"$DIR/missing.tbl\": No such file or directory";
-    QTest::newRow("output is the source") << "friends.tbl" << "friends" << "friends.tbl"
+    QTest::newRow("output is the source") << "friends.tbl"
+                                          << "friends"
+                                          << "friends.tbl"
                                           << "the output file \"$DIR/friends.tbl\" is the source list itself; "
                                              "choose another output file";
     QTest::newRow("name outside code page 932")
-        << "friends.tbl" << "🎂" << "out.pdb"
+        << "friends.tbl"
+        << "🎂"
+        << "out.pdb"
         << "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\"";
   }
 

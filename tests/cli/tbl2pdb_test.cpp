@@ -32,12 +32,16 @@ class Tbl2PdbTest : public ::testing::Test {
  protected:
   // Runs tbl2pdb in the test folder; `shellPrefix` (a bash snippet) runs before it.
   CliResult Tbl2Pdb(const std::vector<std::string>& args, const std::string& shellPrefix = "") {
-    std::vector<std::string> argv = {"/bin/bash", "-c",
+    std::vector<std::string> argv = {"/bin/bash",
+                                     "-c",
                                      "cd \"$1\" && shift && " + (shellPrefix.empty() ? "" : shellPrefix + " && ") +
                                          "exec \"$@\" >\"$OUT\" 2>\"$ERR\"",
-                                     "bash", dir.path().string(), KORVEL_TBL2PDB};
+                                     "bash",
+                                     dir.path().string(),
+                                     KORVEL_TBL2PDB};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
     const std::string outPath = capture / "out";
@@ -131,22 +135,33 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Tbl2PdbErrors,
     ::testing::Values(
         ErrorCase{"no_source", {}, 2, "tbl2pdb: error: no source list given\n" + kTryHelp},
-        ErrorCase{"two_sources", {"a.tbl", "b.tbl"}, 2, "tbl2pdb: error: one source list at a time, not 2\n" + kTryHelp},
+        ErrorCase{
+            "two_sources", {"a.tbl", "b.tbl"}, 2, "tbl2pdb: error: one source list at a time, not 2\n" + kTryHelp},
         ErrorCase{"unknown_option", {"-x", "friends.tbl"}, 2, "tbl2pdb: error: unknown option -x\n" + kTryHelp},
-        ErrorCase{"unknown_kind", {"-k", "other", "friends.tbl"}, 2,
+        ErrorCase{"unknown_kind",
+                  {"-k", "other", "friends.tbl"},
+                  2,
                   "tbl2pdb: error: unknown kind \"other\" (use birthday or anniversary)\n" + kTryHelp},
-        ErrorCase{"missing_value", {"friends.tbl", "--name"}, 2,
-                  "tbl2pdb: error: option --name needs a value\n" + kTryHelp},
-        ErrorCase{"missing_source", {"nope.tbl"}, 1,
+        ErrorCase{
+            "missing_value", {"friends.tbl", "--name"}, 2, "tbl2pdb: error: option --name needs a value\n" + kTryHelp},
+        ErrorCase{"missing_source",
+                  {"nope.tbl"},
+                  1,
                   "tbl2pdb: error: cannot open the source list \"nope.tbl\": No such file or directory\n"},
-        ErrorCase{"output_is_source", {"-o", "./friends.tbl", "friends.tbl"}, 1,
+        ErrorCase{"output_is_source",
+                  {"-o", "./friends.tbl", "friends.tbl"},
+                  1,
                   "tbl2pdb: error: the output file \"./friends.tbl\" is the source list itself; choose another "
                   "output file\n"},
-        ErrorCase{"name_outside_code_page_932", {"-n", "Ann🎂", "friends.tbl"}, 1,
+        ErrorCase{"name_outside_code_page_932",
+                  {"-n", "Ann🎂", "friends.tbl"},
+                  1,
                   "tbl2pdb: error: the database name \"Ann🎂\" has a character that code page 932 cannot hold: "
                   "\"🎂\"\n"},
         ErrorCase{"empty_name_from_file_name", {".tbl"}, 1, "tbl2pdb: error: the database name is empty\n"},
-        ErrorCase{"disk_full", {"-o", "/dev/full", "friends.tbl"}, 1,
+        ErrorCase{"disk_full",
+                  {"-o", "/dev/full", "friends.tbl"},
+                  1,
                   "tbl2pdb: error: cannot write the output file \"/dev/full\": No space left on device\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
 

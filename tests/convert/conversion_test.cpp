@@ -115,10 +115,9 @@ TEST_F(ConversionTest, HoldsAtMost65535Records) {
   EXPECT_EQ(pdb.substr(76, 2), "\xFF\xFF");
   EXPECT_EQ(pdb.size(), kHeaderBytes + 65535U * (kRecordEntryBytes + RecordBytes(1)));
 
-  const std::string previous = pdb;
   EXPECT_EQ(ErrorOf(RequestFor(RecordLines(65536))),
             "the source list \"" + source() + "\" has 65536 record lines; a database holds at most 65535");
-  EXPECT_EQ(ReadFile(output()), previous);
+  EXPECT_EQ(ReadFile(output()), pdb);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "friends.tbl"}));
 }
 
@@ -135,8 +134,8 @@ TEST_F(ConversionTest, ReportsStartAndEndOfARunAlsoWhenItFails) {
   Convert(RequestFor("1975/08/25 xx TARO\n"), record);
   ConversionRequest missing{dir / "missing.tbl", "x", output(), DataKind::Birthday};
   EXPECT_THROW(Convert(missing, record), ConvertError);
-  EXPECT_EQ(stages, (std::vector<RunStage>{RunStage::Started, RunStage::Finished, RunStage::Started,
-                                           RunStage::Finished}));
+  EXPECT_EQ(stages,
+            (std::vector<RunStage>{RunStage::Started, RunStage::Finished, RunStage::Started, RunStage::Finished}));
 }
 
 TEST_F(ConversionTest, PathsLongerThan255BytesWork) {
@@ -176,8 +175,8 @@ TEST_P(OutputIsTheSource, IsRefusedAndTheSourceIsUntouched) {
   if (how == "other_spelling") request.outputPath = (dir.path() / "." / "friends.tbl").string();
   if (how == "symlink") fs::create_symlink(source(), request.outputPath = dir / "link.pdb");
   if (how == "hard_link") fs::create_hard_link(source(), request.outputPath = dir / "hard.pdb");
-  EXPECT_EQ(ErrorOf(request), "the output file \"" + request.outputPath +
-                                  "\" is the source list itself; choose another output file");
+  EXPECT_EQ(ErrorOf(request),
+            "the output file \"" + request.outputPath + "\" is the source list itself; choose another output file");
   EXPECT_EQ(ReadFile(source()), list);
 }
 
@@ -215,17 +214,16 @@ TEST_P(FileFailures, NameTheFileAndTheReasonAndLeaveNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileFailures,
-    ::testing::Values(
-        FailureCase{"missing_source", "$DIR/missing.tbl", "$DIR/friends.pdb",
-                    "cannot open the source list \"$DIR/missing.tbl\": No such file or directory"},
-        FailureCase{"source_is_a_folder", "$DIR/folder", "$DIR/friends.pdb",
-                    "cannot read the source list \"$DIR/folder\": Is a directory"},
-        FailureCase{"output_folder_missing", "$DIR/friends.tbl", "$DIR/nowhere/out.pdb",
-                    "cannot create the output file \"$DIR/nowhere/out.pdb\": No such file or directory"},
-        FailureCase{"output_is_a_folder", "$DIR/friends.tbl", "$DIR/folder",
-                    "cannot create the output file \"$DIR/folder\": Is a directory"},
-        FailureCase{"disk_full", "$DIR/friends.tbl", "/dev/full",
-                    "cannot write the output file \"/dev/full\": No space left on device"}),
+    ::testing::Values(FailureCase{"missing_source", "$DIR/missing.tbl", "$DIR/friends.pdb",
+                                  "cannot open the source list \"$DIR/missing.tbl\": No such file or directory"},
+                      FailureCase{"source_is_a_folder", "$DIR/folder", "$DIR/friends.pdb",
+                                  "cannot read the source list \"$DIR/folder\": Is a directory"},
+                      FailureCase{"output_folder_missing", "$DIR/friends.tbl", "$DIR/nowhere/out.pdb",
+                                  "cannot create the output file \"$DIR/nowhere/out.pdb\": No such file or directory"},
+                      FailureCase{"output_is_a_folder", "$DIR/friends.tbl", "$DIR/folder",
+                                  "cannot create the output file \"$DIR/folder\": Is a directory"},
+                      FailureCase{"disk_full", "$DIR/friends.tbl", "/dev/full",
+                                  "cannot write the output file \"/dev/full\": No space left on device"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ConversionTest, UnwritableFolderIsReported) {

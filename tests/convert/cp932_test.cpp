@@ -26,7 +26,9 @@ TEST(Cp932, RefusesWhatItCannotHoldInsteadOfWritingQuestionMarks) {
 
 TEST(Cp932, ShowsBytesAsUtf8WithUnknownBytesEscaped) {
   EXPECT_EQ(cp932::ToUtf8("\x93\x63\x92\x86"), "田中");
-  EXPECT_EQ(cp932::ToUtf8("a\xFD" "b"), "a\\xFDb");
+  EXPECT_EQ(cp932::ToUtf8("a\xFD"
+                          "b"),
+            "a\\xFDb");
   EXPECT_EQ(cp932::ToUtf8("a\x93"), "a\\x93");
 }
 

@@ -26,8 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, DefaultNames,
                                            NameCase{"friends.data.tbl", "friends.data", "friends.data.pdb"},
                                            NameCase{".tbl", "", ".pdb"},
                                            NameCase{"dir.d/friends", "friends", "friends.pdb"},
-                                           NameCase{"lists/", "", ".pdb"},
-                                           NameCase{"友達.tbl", "友達", "友達.pdb"}));
+                                           NameCase{"lists/", "", ".pdb"}, NameCase{"友達.tbl", "友達", "友達.pdb"}));
 
 TEST(FileNamePart, SplitsAtTheLastSeparator) {
   EXPECT_EQ(FileNamePart("a/b/c.tbl"), "c.tbl");

@@ -33,8 +33,7 @@ TEST_P(ReverseBytesTable, ReversesTheLowBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ReverseBytesTable,
-                         ::testing::Values(ReverseCase{0x11223344U, 4, 0x44332211U},
-                                           ReverseCase{0x0102U, 2, 0x0201U},
+                         ::testing::Values(ReverseCase{0x11223344U, 4, 0x44332211U}, ReverseCase{0x0102U, 2, 0x0201U},
                                            ReverseCase{0xAABB0102U, 2, 0x0201U},
                                            ReverseCase{0x80000000U, 4, 0x00000080U},
                                            ReverseCase{0xFFFFFFFFU, 4, 0xFFFFFFFFU}));
@@ -46,8 +45,8 @@ std::string HeaderOf(std::uint16_t count, std::string_view name, DataKind kind) 
 }
 
 TEST(WriteDbHeader, EmptyDatabaseIsTheHeaderAlone) {
-  const std::string expected = "friends"s + std::string(25, '\0') + std::string(28, '\0') + "BthD" + "Korv" +
-                               std::string(8, '\0') + "\0\0"s;
+  const std::string expected =
+      "friends"s + std::string(25, '\0') + std::string(28, '\0') + "BthD" + "Korv" + std::string(8, '\0') + "\0\0"s;
   EXPECT_TRUE(test::SameBytes(expected, HeaderOf(0, "friends", DataKind::Birthday)));
 }
 
@@ -93,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::string(29, 'a') + "\x89\xD4"},
                       ShortenCase{"double_byte_would_cross_31", std::string(30, 'a') + "\x89\xD4",
                                   std::string(30, 'a')},
-                      ShortenCase{"lead_byte_range_e0_fc", std::string(30, 'a') + "\xE0\x40",
-                                  std::string(30, 'a')},
+                      ShortenCase{"lead_byte_range_e0_fc", std::string(30, 'a') + "\xE0\x40", std::string(30, 'a')},
                       ShortenCase{"trail_byte_5c_is_not_a_lead", "\x95\x5C" + std::string(30, 'a'),
                                   "\x95\x5C" + std::string(29, 'a')},
                       ShortenCase{"single_byte_katakana", std::string(40, '\xB1'), std::string(31, '\xB1')},
@@ -105,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteRecord, BirthdayRecordHoldsDateMarkerAndText) {
   StringSink sink;
   WriteRecord(sink, SourceLine("1975/08/25 xx TARO\r\n"), DataKind::Birthday);
-  const std::string expected = "\x08\x19" "1975r"s + std::string(9, '\0') + "TARO\0"s;
+  const std::string expected =
+      "\x08\x19"
+      "1975r"s +
+      std::string(9, '\0') + "TARO\0"s;
   EXPECT_TRUE(test::SameBytes(expected, sink.bytes()));
   EXPECT_EQ(sink.bytes().size(), RecordBytes(4));
 }

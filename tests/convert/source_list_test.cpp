@@ -43,33 +43,35 @@ TEST_P(RecordLineRules, GiveFieldsAndTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RecordLineRules,
-    ::testing::Values(
-        LineCase{"crlf_birthday", "1975/08/25 xx NAME\r\n", true, "1975", 8, 25, "NAME", ""},
-        LineCase{"flagged_anniversary", "2001/04/01 b 0123456789 WEDDING\n", true, "2001", 4, 1, "123456789",
-                 "WEDDING"},
-        LineCase{"plain_anniversary", "2001/04/01 a KINEN\n", true, "2001", 4, 1, "INEN", "KINEN"},
-        LineCase{"birthday_ignores_flag", "1975/08/25 b NAME\n", true, "1975", 8, 25, "AME", ""},
-        LineCase{"unknown_year", "\?\?\?\?/12/03 xx NAME\n", true, "\?\?\?\?", 12, 3, "NAME", ""},
-        LineCase{"hash_ends_text", "1975/08/25 xx NAME#memo\n", true, "1975", 8, 25, "NAME", ""},
-        LineCase{"tab_ends_text", "1975/08/25 xx NAME\tmore\n", true, "1975", 8, 25, "NAME", ""},
-        LineCase{"shift_jis_text", "1980/01/02 xx \x89\xd4\x8e\x71\r\n", true, "1980", 1, 2, "\x89\xd4\x8e\x71",
-                 ""},
-        LineCase{"month_not_range_checked", "1975/13/00 xx X\n", true, "1975", 13, 0, "X", ""},
-        LineCase{"question_marks_in_month", "1975/\?\?/\?\? xx X\n", true, "1975", 165, 165, "X", ""},
-        LineCase{"negative_formula_wraps", "1975/ 0/00 xx X\n", true, "1975", 0x100 - 160, 0, "X", ""},
-        LineCase{"ends_before_text", "2010/10/10\r\n", true, "2010", 10, 10, "", ""},
-        // Bytes past the end read as zero: (0 - '0') * 10 + (0 - '0') = -528, low 8 bits 0xF0.
-        LineCase{"single_digit_line", "7\n", true, "7\n\0\0"s, 0xF0, 0xF0, "", ""},
-        LineCase{"last_line_keeps_last_byte", "1234/05/06 xx LAST", true, "1234", 5, 6, "LAST", ""},
-        LineCase{"zero_byte_ends_line", "1975/08/25 xx TA\0RO\n"s, true, "1975", 8, 25, "TA", ""},
-        LineCase{"zero_byte_before_day", "1975/08\0/25 xx TARO\n"s, true, "1975", 8, 0xF0, "", ""},
-        LineCase{"comment", "# 1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
-        LineCase{"space_first", " 1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
-        LineCase{"letter_first", "A1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
-        LineCase{"minus_first", "-1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
-        LineCase{"shift_jis_first", "\x89\xd4 1975/08/25\n", false, "", 0, 0, "", ""},
-        LineCase{"empty_line", "\r\n", false, "", 0, 0, "", ""},
-        LineCase{"zero_byte_first", "\0" "1975/08/25 xx NAME\n"s, false, "", 0, 0, "", ""}),
+    ::testing::Values(LineCase{"crlf_birthday", "1975/08/25 xx NAME\r\n", true, "1975", 8, 25, "NAME", ""},
+                      LineCase{"flagged_anniversary", "2001/04/01 b 0123456789 WEDDING\n", true, "2001", 4, 1,
+                               "123456789", "WEDDING"},
+                      LineCase{"plain_anniversary", "2001/04/01 a KINEN\n", true, "2001", 4, 1, "INEN", "KINEN"},
+                      LineCase{"birthday_ignores_flag", "1975/08/25 b NAME\n", true, "1975", 8, 25, "AME", ""},
+                      LineCase{"unknown_year", "\?\?\?\?/12/03 xx NAME\n", true, "\?\?\?\?", 12, 3, "NAME", ""},
+                      LineCase{"hash_ends_text", "1975/08/25 xx NAME#memo\n", true, "1975", 8, 25, "NAME", ""},
+                      LineCase{"tab_ends_text", "1975/08/25 xx NAME\tmore\n", true, "1975", 8, 25, "NAME", ""},
+                      LineCase{"shift_jis_text", "1980/01/02 xx \x89\xd4\x8e\x71\r\n", true, "1980", 1, 2,
+                               "\x89\xd4\x8e\x71", ""},
+                      LineCase{"month_not_range_checked", "1975/13/00 xx X\n", true, "1975", 13, 0, "X", ""},
+                      LineCase{"question_marks_in_month", "1975/\?\?/\?\? xx X\n", true, "1975", 165, 165, "X", ""},
+                      LineCase{"negative_formula_wraps", "1975/ 0/00 xx X\n", true, "1975", 0x100 - 160, 0, "X", ""},
+                      LineCase{"ends_before_text", "2010/10/10\r\n", true, "2010", 10, 10, "", ""},
+                      // Bytes past the end read as zero: (0 - '0') * 10 + (0 - '0') = -528, low 8 bits 0xF0.
+                      LineCase{"single_digit_line", "7\n", true, "7\n\0\0"s, 0xF0, 0xF0, "", ""},
+                      LineCase{"last_line_keeps_last_byte", "1234/05/06 xx LAST", true, "1234", 5, 6, "LAST", ""},
+                      LineCase{"zero_byte_ends_line", "1975/08/25 xx TA\0RO\n"s, true, "1975", 8, 25, "TA", ""},
+                      LineCase{"zero_byte_before_day", "1975/08\0/25 xx TARO\n"s, true, "1975", 8, 0xF0, "", ""},
+                      LineCase{"comment", "# 1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
+                      LineCase{"space_first", " 1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
+                      LineCase{"letter_first", "A1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
+                      LineCase{"minus_first", "-1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
+                      LineCase{"shift_jis_first", "\x89\xd4 1975/08/25\n", false, "", 0, 0, "", ""},
+                      LineCase{"empty_line", "\r\n", false, "", 0, 0, "", ""},
+                      LineCase{"zero_byte_first",
+                               "\0"
+                               "1975/08/25 xx NAME\n"s,
+                               false, "", 0, 0, "", ""}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.label); });
 
 TEST(RecordLineRules, TextIsAtMost626BytesOfAPiece) {
@@ -119,20 +121,20 @@ TEST_P(LineReaderPieces, CutLikeA640ByteLineReader) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LineReaderPieces,
     ::testing::Values(
-        PieceCase{"empty_file", "", {}},
-        PieceCase{"last_line_without_line_feed", "a\nb", {"a\n", "b"}},
+        PieceCase{"empty_file", "", {}}, PieceCase{"last_line_without_line_feed", "a\nb", {"a\n", "b"}},
         PieceCase{"cr_and_0x1a_are_data", "a\r\n\x1a\nz", {"a\r\n", "\x1a\n", "z"}},
         PieceCase{"empty_lines", "\n\n", {"\n", "\n"}},
         PieceCase{"639_bytes_with_line_feed", std::string(638, 'x') + "\n", {std::string(638, 'x') + "\n"}},
         PieceCase{"640_bytes_with_line_feed", std::string(639, 'x') + "\n", {std::string(639, 'x'), "\n"}},
-        PieceCase{"long_line_in_pieces", std::string(1300, 'x'),
+        PieceCase{"long_line_in_pieces",
+                  std::string(1300, 'x'),
                   {std::string(639, 'x'), std::string(639, 'x'), std::string(22, 'x')}},
         PieceCase{"zero_bytes_are_read", "a\0b\n"s, {"a\0b\n"s}}),
     [](const ::testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.label); });
 
 TEST(LineReader, PiecesAcrossReadBufferBoundariesMatchAReferenceCut) {
   std::string bytes;
-  for (unsigned i = 0; bytes.size() < 3 * 1024 * 1024; ++i) {
+  for (unsigned i = 0; bytes.size() < std::size_t{3} * 1024 * 1024; ++i) {
     bytes.append((i * 7919U) % 1500U, static_cast<char>('a' + i % 26));
     if (i % 5 != 0) bytes += '\n';
   }
