@@ -163,15 +163,18 @@ int main(int argc, char** argv) {
       state.counters["read_KiB"] = static_cast<double>(floorReadBytes >> 10);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("Convert/") + shape.name).c_str(), [=](benchmark::State& state) {
-      double best = 1e9;
+      // The floor is timed again beside each conversion, so that both meet the
+      // same load on the machine; the ratio is best against best.
+      double bestConvert = 1e9;
+      double bestFloor = floorSeconds;
       for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        korvel::Convert(request);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        bestFloor = std::min(bestFloor, BestSeconds([&] { ReadThreeTimes(source, floorReadBytes); }, 1));
+        state.ResumeTiming();
+        bestConvert = std::min(bestConvert, BestSeconds([&] { korvel::Convert(request); }, 1));
       }
       state.counters["list_MB"] = bytes / 1e6;
-      // Best against best: this machine's noise falls out of the ratio.
-      state.counters["x_floor"] = best / floorSeconds;
+      state.counters["x_floor"] = bestConvert / bestFloor;
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("PeakMemory/") + shape.name).c_str(),
                                  [=](benchmark::State& state) {
