@@ -226,14 +226,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   "cannot write the output file \"/dev/full\": No space left on device"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
-TEST_F(ConversionTest, UnwritableFolderIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+TEST_F(ConversionTest, PermissionDeniedIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes anything";
   WriteFile(source(), "1975/08/25 xx TARO\n");
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(ErrorOf({source(), "x", dir / "locked/out.pdb", DataKind::Birthday}),
             "cannot create the output file \"" + (dir / "locked/out.pdb") + "\": Permission denied");
   fs::permissions(dir / "locked", fs::perms::owner_all);
+
+  fs::permissions(source(), fs::perms::none);
+  EXPECT_EQ(ErrorOf({source(), "x", output(), DataKind::Birthday}),
+            "cannot open the source list \"" + source() + "\": Permission denied");
+  EXPECT_FALSE(fs::exists(output()));
 }
 
 // Lowers the file size limit for one test, with SIGXFSZ ignored so that a
