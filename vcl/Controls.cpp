@@ -6,6 +6,8 @@ namespace vcl {
 
 TControl::TControl(TForm* Owner, QWidget* widget) : TComponent(Owner), widget_(widget) {}
 
+QWidget* TControl::ClientOf(TForm* Owner) { return Owner->ClientWidget(); }
+
 void TControl::SetName(const String& name) {
   TComponent::SetName(name);
   widget_->setObjectName(name);

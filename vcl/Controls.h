@@ -20,9 +20,27 @@ class TControl : public TComponent {
  protected:
   // `widget` is a child of the owner form's window, which deletes it.
   TControl(TForm* Owner, QWidget* widget);
+  // The window that a control of `Owner` is a child of.
+  static QWidget* ClientOf(TForm* Owner);
 
  private:
   QWidget* widget_;
+};
+
+// A control whose caption is the text of its Qt widget (a label or a button).
+template <class QtWidget>
+class TCaptionedControl : public TControl {
+ public:
+  String Caption() const { return qt_->text(); }
+  void SetCaption(const String& caption) { qt_->setText(caption); }
+
+ protected:
+  explicit TCaptionedControl(TForm* Owner) : TCaptionedControl(Owner, new QtWidget(ClientOf(Owner))) {}
+  QtWidget* Native() const { return qt_; }
+
+ private:
+  TCaptionedControl(TForm* Owner, QtWidget* qt) : TControl(Owner, qt), qt_(qt) {}
+  QtWidget* qt_;
 };
 
 }  // namespace vcl

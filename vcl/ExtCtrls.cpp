@@ -7,33 +7,28 @@
 
 namespace vcl {
 
-TPanel::TPanel(TForm* Owner) : TControl(Owner, new QLabel(Owner->ClientWidget())) {
-  label_ = static_cast<QLabel*>(Widget());
-  label_->setAlignment(Qt::AlignCenter);
-  label_->setFocusPolicy(Qt::NoFocus);
+TPanel::TPanel(TForm* Owner) : TCaptionedControl(Owner) {
+  Native()->setAlignment(Qt::AlignCenter);
+  Native()->setFocusPolicy(Qt::NoFocus);
   SetBevelInner(TPanelBevel::bvNone);
 }
-
-String TPanel::Caption() const { return label_->text(); }
-
-void TPanel::SetCaption(const String& caption) { label_->setText(caption); }
 
 void TPanel::SetBevelInner(TPanelBevel bevel) {
   switch (bevel) {
     case TPanelBevel::bvNone:
-      label_->setFrameStyle(QFrame::NoFrame);
+      Native()->setFrameStyle(QFrame::NoFrame);
       break;
     case TPanelBevel::bvLowered:
-      label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      Native()->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       break;
     case TPanelBevel::bvRaised:
-      label_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+      Native()->setFrameStyle(QFrame::Panel | QFrame::Raised);
       break;
   }
-  label_->setLineWidth(1);
+  Native()->setLineWidth(1);
 }
 
-void TPanel::Repaint() { label_->repaint(); }
+void TPanel::Repaint() { Native()->repaint(); }
 
 TRadioGroup::TRadioGroup(TForm* Owner) : TControl(Owner, new QGroupBox(Owner->ClientWidget())) {
   box_ = static_cast<QGroupBox*>(Widget());

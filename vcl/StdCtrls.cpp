@@ -1,9 +1,6 @@
 #include "vcl/StdCtrls.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QValidator>
 
 #include "convert/cp932.h"
@@ -39,14 +36,6 @@ int Cp932ByteLength(const String& text) {
   return length;
 }
 
-TLabel::TLabel(TForm* Owner) : TControl(Owner, new QLabel(Owner->ClientWidget())) {
-  label_ = static_cast<QLabel*>(Widget());
-}
-
-String TLabel::Caption() const { return label_->text(); }
-
-void TLabel::SetCaption(const String& caption) { label_->setText(caption); }
-
 TEdit::TEdit(TForm* Owner) : TControl(Owner, new QLineEdit(Owner->ClientWidget())) {
   edit_ = static_cast<QLineEdit*>(Widget());
   edit_->setValidator(new Cp932LengthValidator(edit_, *this));
@@ -56,11 +45,10 @@ String TEdit::Text() const { return edit_->text(); }
 
 void TEdit::SetText(const String& text) { edit_->setText(text); }
 
-TButton::TButton(TForm* Owner) : TControl(Owner, new QPushButton(Owner->ClientWidget())) {
-  button_ = static_cast<QPushButton*>(Widget());
+TButton::TButton(TForm* Owner) : TCaptionedControl(Owner) {
   // No default button: Enter presses nothing, even on a focused button.
-  button_->setAutoDefault(false);
-  QObject::connect(button_, &QPushButton::clicked, [this] {
+  Native()->setAutoDefault(false);
+  QObject::connect(Native(), &QPushButton::clicked, [this] {
     if (!OnClick) return;
     try {
       OnClick(this);
@@ -69,21 +57,5 @@ TButton::TButton(TForm* Owner) : TControl(Owner, new QPushButton(Owner->ClientWi
     }
   });
 }
-
-String TButton::Caption() const { return button_->text(); }
-
-void TButton::SetCaption(const String& caption) { button_->setText(caption); }
-
-TRadioButton::TRadioButton(TForm* Owner) : TControl(Owner, new QRadioButton(Owner->ClientWidget())) {
-  button_ = static_cast<QRadioButton*>(Widget());
-}
-
-String TRadioButton::Caption() const { return button_->text(); }
-
-void TRadioButton::SetCaption(const String& caption) { button_->setText(caption); }
-
-bool TRadioButton::Checked() const { return button_->isChecked(); }
-
-void TRadioButton::SetChecked(bool checked) { button_->setChecked(checked); }
 
 }  // namespace vcl

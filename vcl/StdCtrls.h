@@ -1,23 +1,19 @@
 #pragma once
 // Labels, single-line edits, push buttons and radio buttons.
 
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
 #include "vcl/Controls.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
 
 namespace vcl {
 
-class TLabel : public TControl {
+class TLabel : public TCaptionedControl<QLabel> {
  public:
-  explicit TLabel(TForm* Owner);
-  String Caption() const;
-  void SetCaption(const String& caption);
-
- private:
-  QLabel* label_;
+  explicit TLabel(TForm* Owner) : TCaptionedControl(Owner) {}
 };
 
 class TEdit : public TControl {
@@ -35,28 +31,18 @@ class TEdit : public TControl {
   int maxLength_ = 0;
 };
 
-class TButton : public TControl {
+class TButton : public TCaptionedControl<QPushButton> {
  public:
   explicit TButton(TForm* Owner);
-  String Caption() const;
-  void SetCaption(const String& caption);
   // Exceptions that escape the handler go to Application->ShowException.
   TNotifyEvent OnClick;
-
- private:
-  QPushButton* button_;
 };
 
-class TRadioButton : public TControl {
+class TRadioButton : public TCaptionedControl<QRadioButton> {
  public:
-  explicit TRadioButton(TForm* Owner);
-  String Caption() const;
-  void SetCaption(const String& caption);
-  bool Checked() const;
-  void SetChecked(bool checked);
-
- private:
-  QRadioButton* button_;
+  explicit TRadioButton(TForm* Owner) : TCaptionedControl(Owner) {}
+  bool Checked() const { return Native()->isChecked(); }
+  void SetChecked(bool checked) { Native()->setChecked(checked); }
 };
 
 // The number of bytes `text` takes in code page 932; a character that it cannot
