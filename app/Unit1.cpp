@@ -74,17 +74,15 @@ void LoadDesign(TForm1* form) {
   form->OpenDialog1->SetFilter("ZELVIOデータファイル(*.tbl)|*.tbl|全てのファイル(*.*)|*.*");
 
   // The radio buttons lie over the group frame as its siblings.
-  form->RadioButton1->Widget()->raise();
-  form->RadioButton2->Widget()->raise();
-  form->RadioButton3->Widget()->raise();
-  QWidget::setTabOrder(form->Edit1->Widget(), form->Button1->Widget());
-  QWidget::setTabOrder(form->Button1->Widget(), form->RadioButton1->Widget());
-  QWidget::setTabOrder(form->RadioButton1->Widget(), form->RadioButton2->Widget());
-  QWidget::setTabOrder(form->RadioButton2->Widget(), form->RadioButton3->Widget());
-  QWidget::setTabOrder(form->RadioButton3->Widget(), form->Button2->Widget());
-  QWidget::setTabOrder(form->Button2->Widget(), form->Button3->Widget());
-  QWidget::setTabOrder(form->Button3->Widget(), form->Edit2->Widget());
-  QWidget::setTabOrder(form->Edit2->Widget(), form->Edit3->Widget());
+  for (const TRadioButton* button : {form->RadioButton1, form->RadioButton2, form->RadioButton3}) {
+    button->Widget()->raise();
+  }
+  const TControl* tabOrder[] = {form->Edit1,        form->Button1,      form->RadioButton1,
+                                form->RadioButton2, form->RadioButton3, form->Button2,
+                                form->Button3,      form->Edit2,        form->Edit3};
+  for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+    QWidget::setTabOrder(tabOrder[i - 1]->Widget(), tabOrder[i]->Widget());
+  }
 
   form->Button1->OnClick = [form](TObject* sender) { form->Button1Click(sender); };
   form->Button2->OnClick = [form](TObject* sender) { form->Button2Click(sender); };

@@ -112,9 +112,7 @@ std::string ShownYear(const korvel::YearBytes& year) {
     if (value >= 0x20 && value < 0x7F) {
       shown += byte;
     } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
-      shown += escaped;
+      shown += korvel::cp932::EscapedByte(value);
     }
   }
   return shown;

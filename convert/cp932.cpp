@@ -67,15 +67,19 @@ std::string FromUtf8(std::string_view utf8, const std::string& what) {
                      " has a character that code page 932 cannot hold: " + Quoted(std::string(bad)));
 }
 
+std::string EscapedByte(unsigned char byte) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  return escaped;
+}
+
 std::string ToUtf8(std::string_view bytes) {
   Converter converter("UTF-8", "CP932");
   std::string text;
   while (!bytes.empty()) {
     bytes.remove_prefix(converter.Convert(bytes, text));
     if (bytes.empty()) break;
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(bytes.front()));
-    text += escaped;
+    text += EscapedByte(static_cast<unsigned char>(bytes.front()));
     bytes.remove_prefix(1);
   }
   return text;

@@ -20,4 +20,7 @@ std::string FromUtf8(std::string_view utf8, const std::string& what);
 // For display: bytes that are not code page 932 are shown as \xNN.
 std::string ToUtf8(std::string_view bytes);
 
+// A byte as it is shown where it cannot be: "\xNN".
+std::string EscapedByte(unsigned char byte);
+
 }  // namespace korvel::cp932

@@ -76,7 +76,7 @@ void WriteRecordEntry(ByteSink& out, std::uint32_t recordOffset) {
 void WriteRecord(ByteSink& out, const SourceLine& line, DataKind kind) {
   // Assembled whole, so the sink sees one write a record; only the fixed part
   // is cleared, since the text and its zero byte are written over the rest.
-  std::array<char, RecordBytes(kMaxPieceBytes)> record;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<char, RecordBytes(kMaxPieceBytes)> record;
   std::memset(record.data(), 0, kRecordFixedBytes);
   record[0] = static_cast<char>(MonthOf(line));
   record[1] = static_cast<char>(DayOf(line));
