@@ -20,7 +20,8 @@ constexpr int kExitConversionError = 1;
 constexpr int kExitUsageError = 2;
 
 constexpr const char* kUsage =
-    "Usage: tbl2pdb [-k|--kind birthday|anniversary] [-n|--name NAME] [-o|--output PATH] [--list] SOURCE\n"
+    "Usage: tbl2pdb [-k|--kind birthday|anniversary] [-n|--name NAME] [-o|--output PATH] [-v|--verbose] [--list]\n"
+    "               SOURCE\n"
     "\n"
     "Converts a dated source list (*.tbl, Shift-JIS) into a Palm database (.pdb).\n"
     "\n"
@@ -29,6 +30,7 @@ constexpr const char* kUsage =
     "                     file name without its last extension, cut to 31 bytes\n"
     "  -o, --output PATH  the database file; default: that name plus \".pdb\",\n"
     "                     beside the source\n"
+    "  -v, --verbose      say where the database was written, its records and name\n"
     "      --list         print the records that would be written; write nothing\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n";
@@ -43,6 +45,7 @@ struct Options {
   std::optional<std::string> output;
   std::string source;
   bool list = false;
+  bool verbose = false;
   bool help = false;
   bool version = false;
 };
@@ -84,6 +87,8 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
       options.name = value;
     } else if (TakeValue(args, i, "-o", "--output", value)) {
       options.output = value;
+    } else if (arg == "-v" || arg == "--verbose") {
+      options.verbose = true;
     } else if (arg == "--list") {
       options.list = true;
     } else if (arg == "-h" || arg == "--help") {
@@ -137,7 +142,12 @@ void ConvertSource(const Options& options) {
       korvel::cp932::FromUtf8(options.name.value_or(korvel::DefaultDbName(options.source)), "the database name");
   request.outputPath =
       options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source));
-  korvel::Convert(request);
+  const korvel::ConversionSummary written = korvel::Convert(request);
+  // On standard error, so that a database written to standard output stays whole.
+  if (options.verbose) {
+    std::fprintf(stderr, "wrote %s: %u record%s, database %s\n", request.outputPath.c_str(), written.records,
+                 written.records == 1 ? "" : "s", korvel::cp932::ToUtf8(written.databaseName).c_str());
+  }
 }
 
 int ReportError(const char* message, int exitCode) {

@@ -76,7 +76,7 @@ void RefuseChangedSource(const ConversionRequest& request, const PassSummary& fi
 
 }  // namespace
 
-void Convert(const ConversionRequest& request, const StatusCallback& status) {
+ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status) {
   const StatusScope scope(status);
   const std::string dbName = PreparedDbName(request.databaseName);
   RefuseOutputThatIsSource(request);
@@ -104,6 +104,7 @@ void Convert(const ConversionRequest& request, const StatusCallback& status) {
   RefuseChangedSource(request, counted, written);
 
   out.Commit();
+  return {recordCount, dbName};
 }
 
 void ForEachRecord(const std::string& sourcePath, DataKind kind, const std::function<void(const RecordView&)>& visit) {

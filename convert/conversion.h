@@ -25,9 +25,15 @@ enum class RunStage { Started, Finished };
 // succeeded, so a status line never stays on "busy" after a failure.
 using StatusCallback = std::function<void(RunStage)>;
 
+// What a conversion wrote: the record count and the name as stored (code page 932).
+struct ConversionSummary {
+  std::uint32_t records = 0;
+  std::string databaseName;
+};
+
 // Writes the database of `request`, reading the source list three times. Throws
 // ConvertError; on any failure an existing output file stays as it was.
-void Convert(const ConversionRequest& request, const StatusCallback& status = {});
+ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status = {});
 
 struct RecordView {
   YearBytes year;

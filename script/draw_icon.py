@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the application icon: a 32 x 32, 16-colour grey gear wheel, as XPM."""
+"""Draws the application icon, a grey gear wheel: 32 x 32 pixels in 16 colours as XPM,
+or with --svg the same outline as a scalable SVG for today's desktops."""
 import math
 import sys
 
@@ -20,15 +21,27 @@ PALETTE = {
 SHADES = "1234567"
 
 
+HOLE, ROOT, TIP = 4.5, 11.0, 15.0
+# Half a tooth's width, in tooth periods, at the root circle and at the tip.
+ROOT_HALF_WIDTH, TIP_HALF_WIDTH = 0.26, 0.18
+
+
+def off_centre(angle):
+    """Distance from the nearest tooth's centre line, in tooth periods (0 to 0.5)."""
+    phase = (angle / (2 * math.pi) * TEETH + 0.5) % 1.0
+    return abs(phase - 0.5)
+
+
+def outline_radius(angle):
+    """The gear's edge in one direction. Teeth taper: wide at the root circle, narrower at the tip."""
+    taper = (ROOT_HALF_WIDTH - off_centre(angle)) / (ROOT_HALF_WIDTH - TIP_HALF_WIDTH)
+    return ROOT + (TIP - ROOT) * min(1.0, max(0.0, taper))
+
+
 def inside_gear_point(px, py):
     dx, dy = px - 16.0, py - 16.0
     r = math.hypot(dx, dy)
-    # Distance from the nearest tooth's centre line, in tooth periods (0 to 0.5).
-    phase = (math.atan2(dy, dx) / (2 * math.pi) * TEETH + 0.5) % 1.0
-    off_centre = abs(phase - 0.5)
-    # Teeth taper: wide at the root circle, narrower at the tip.
-    tooth = r <= 11.0 or (r <= 15.0 and off_centre <= 0.26 - 0.08 * (r - 11.0) / 4.0)
-    return r >= 4.5 and tooth
+    return HOLE <= r <= outline_radius(math.atan2(dy, dx))
 
 
 def inside_gear(x, y):
@@ -48,14 +61,37 @@ def pixel(x, y):
     return SHADES[min(len(SHADES) - 1, int((light + 1) / 2 * len(SHADES)))]
 
 
-def main():
+def svg():
+    steps = TEETH * 64
+    points = []
+    for step in range(steps):
+        angle = 2 * math.pi * step / steps
+        r = outline_radius(angle)
+        points.append(f"{16 + r * math.cos(angle):.3f},{16 + r * math.sin(angle):.3f}")
+    hole = f"M {16 + HOLE},16 a {HOLE},{HOLE} 0 1,0 {-2 * HOLE},0 a {HOLE},{HOLE} 0 1,0 {2 * HOLE},0 Z"
+    return "\n".join([
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">',
+        '  <defs>',
+        '    <linearGradient id="light" x1="0" y1="0" x2="1" y2="1">',
+        f'      <stop offset="0" stop-color="{PALETTE["7"]}"/>',
+        f'      <stop offset="1" stop-color="{PALETTE["1"]}"/>',
+        '    </linearGradient>',
+        '  </defs>',
+        f'  <path fill="url(#light)" fill-rule="evenodd" stroke="{PALETTE["k"]}" stroke-width="0.8"',
+        f'        stroke-linejoin="round" d="M {" L ".join(points)} Z {hole}"/>',
+        '</svg>',
+    ]) + "\n"
+
+
+def xpm():
     rows = ["".join(pixel(x, y) for x in range(SIZE)) for y in range(SIZE)]
     out = ["/* XPM */", "static const char* const mainicon_xpm[] = {",
            f'"{SIZE} {SIZE} {len(PALETTE)} 1",']
     out += [f'"{key} c {value}",' for key, value in PALETTE.items()]
     out += [f'"{row}",' for row in rows[:-1]] + [f'"{rows[-1]}"', "};"]
-    sys.stdout.write("\n".join(out) + "\n")
+    return "\n".join(out) + "\n"
 
 
 if __name__ == "__main__":
-    main()
+    sys.stdout.write(svg() if sys.argv[1:] == ["--svg"] else xpm())

@@ -82,6 +82,17 @@ TEST_F(Tbl2PdbTest, KindNameAndOutputFromOptions) {
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "out.pdb")));
 }
 
+TEST_F(Tbl2PdbTest, VerboseSaysWhatItWroteOnStandardError) {
+  CopyFixture("friends.tbl");
+  const CliResult run = Tbl2Pdb({"-v", "-n", "友達", "friends.tbl"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "wrote friends.pdb: 8 records, database 友達\n");
+  fs::create_directory(dir / "one");
+  WriteFile(dir / "one/a.tbl", "2000/01/01 xx A\n");
+  EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err, "wrote one/a.pdb: 1 record, database a\n");
+}
+
 TEST_F(Tbl2PdbTest, JapaneseFileNameGivesACodePage932DatabaseName) {
   CopyFixture("友達.tbl");
   ASSERT_EQ(Tbl2Pdb({"友達.tbl"}).exitCode, 0);

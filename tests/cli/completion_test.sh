@@ -1,0 +1,32 @@
+#!/bin/bash
+# Runs tbl2pdb's bash completion on typed command lines and checks what it offers.
+set -uo pipefail
+source "$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" && mkdir lists && touch friends.tbl notes.txt old.pdb
+failures=0
+# Each case: the words typed so far (the last one being completed) | the replies, sorted.
+while IFS='|' read -r typed expected; do
+  read -ra COMP_WORDS <<<"$typed"
+  [[ $typed == *' ' ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _tbl2pdb 2>/dev/null
+  actual=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | xargs)
+  if [[ $actual != "$expected" ]]; then
+    echo "\"$typed\": offered \"$actual\", expected \"$expected\"" >&2
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+tbl2pdb --k|--kind
+tbl2pdb -|--help --kind --list --name --output --verbose --version -h -k -n -o -v
+tbl2pdb -k |anniversary birthday
+tbl2pdb --kind a|anniversary
+tbl2pdb --kind=b|birthday
+tbl2pdb -n |
+tbl2pdb |friends.tbl lists
+tbl2pdb -o |lists old.pdb
+CASES
+((failures == 0)) && echo "tbl2pdb's completion offers what it should"
+exit $((failures > 0))
