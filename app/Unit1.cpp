@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include "convert/conversion.h"
-#include "convert/cp932.h"
+#include "convert/text.h"
 #include "convert/palm_db.h"
 #include "vcl/SysUtils.h"
 

@@ -1,70 +1,171 @@
 #include "convert/cp932.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-
-#include "convert/error.h"
+#include <iterator>
 
 namespace korvel::cp932 {
 namespace {
 
-class Converter {
- public:
-  Converter(const char* to, const char* from) : handle_(::iconv_open(to, from)) {
-    // iconv_open reports failure as (iconv_t)-1.
-    if (handle_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-      ThrowSystemError(std::string("cannot convert text from ") + from + " to " + to, errno);
-    }
-  }
-  ~Converter() { ::iconv_close(handle_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts as much of `input` as it can; returns how many input bytes were used.
-  std::size_t Convert(std::string_view input, std::string& output) {
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char chunk[256];
-    while (inLeft > 0) {
-      char* out = chunk;
-      std::size_t outLeft = sizeof chunk;
-      const std::size_t result = ::iconv(handle_, &in, &inLeft, &out, &outLeft);
-      output.append(chunk, sizeof chunk - outLeft);
-      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) break;
-    }
-    return input.size() - inLeft;
-  }
-
- private:
-  iconv_t handle_;
+struct EncodeEntry {
+  std::uint16_t codePoint;
+  std::uint16_t bytes;  // one byte when below 0x100
 };
 
-std::size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
+struct DecodeEntry {
+  std::uint16_t bytes;
+  std::uint16_t codePoint;
+};
+
+// Only compositions whose result code page 932 holds are listed: any other
+// would be refused after composing just as before, so full NFC is not needed.
+struct Composition {
+  std::uint16_t base;
+  std::uint16_t mark;
+  std::uint16_t composed;
+};
+
+#include "convert/cp932_table.inc"
+
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
+// The code point at the front of `text` and its length in bytes; kNoCharacter
+// for a byte that does not begin a valid, shortest-form sequence.
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    minimum = 0x10000;
+  } else {
+    return {kNoCharacter, 1};
+  }
+  if (text.size() < length) return {kNoCharacter, 1};
+  char32_t codePoint = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return {kNoCharacter, 1};
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint < 0xE000)) {
+    return {kNoCharacter, 1};
+  }
+  return {codePoint, length};
+}
+
+char32_t Composed(char32_t base, char32_t mark) {
+  const auto* end = std::end(kCompositionTable);
+  const auto* found = std::find_if(std::begin(kCompositionTable), end, [&](const Composition& entry) {
+    return entry.base == base && entry.mark == mark;
+  });
+  return found == end ? kNoCharacter : found->composed;
+}
+
+// Appends the code page 932 bytes of `codePoint`; false when it has none.
+bool AppendEncoded(char32_t codePoint, std::string& bytes) {
+  if (codePoint < 0x80) {
+    bytes += static_cast<char>(codePoint);
+    return true;
+  }
+  const auto* end = std::end(kEncodeTable);
+  const auto* found = std::lower_bound(std::begin(kEncodeTable), end, codePoint,
+                                       [](const EncodeEntry& entry, char32_t key) { return entry.codePoint < key; });
+  if (found == end || found->codePoint != codePoint) return false;
+  if (found->bytes > 0xFF) bytes += static_cast<char>(found->bytes >> 8);
+  bytes += static_cast<char>(found->bytes & 0xFF);
+  return true;
+}
+
+template <std::size_t N>
+char32_t Lookup(const DecodeEntry (&table)[N], std::uint16_t bytes) {
+  const auto* found = std::lower_bound(std::begin(table), std::end(table), bytes,
+                                       [](const DecodeEntry& entry, std::uint16_t key) { return entry.bytes < key; });
+  return found == std::end(table) || found->bytes != bytes ? kNoCharacter : found->codePoint;
+}
+
+// The character at the front of code page 932 `bytes` and its length; kNoCharacter
+// when the first byte does not begin one.
+std::pair<char32_t, std::size_t> DecodeCp932(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {lead, 1};
+  if (const char32_t single = Lookup(kDecodeSingleTable, lead); single != kNoCharacter) return {single, 1};
+  if (bytes.size() < 2) return {kNoCharacter, 1};
+  const auto pair = static_cast<std::uint16_t>((lead << 8) | static_cast<unsigned char>(bytes[1]));
+  const char32_t double_ = Lookup(kDecodeDoubleTable, pair);
+  return {double_, double_ == kNoCharacter ? 1 : 2};
+}
+
+void AppendUtf8(char32_t codePoint, std::string& text) {
+  if (codePoint < 0x80) {
+    text += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    text += static_cast<char>(0xC0 | (codePoint >> 6));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    text += static_cast<char>(0xE0 | (codePoint >> 12));
+    text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (codePoint >> 18));
+    text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
 }
 
 }  // namespace
 
-std::optional<std::string> TryFromUtf8(std::string_view utf8) {
-  Converter converter("CP932", "UTF-8");
-  std::string bytes;
-  if (converter.Convert(utf8, bytes) != utf8.size()) return std::nullopt;
-  return bytes;
+bool IsCombiningSoundMark(char32_t codePoint) { return codePoint == 0x3099 || codePoint == 0x309A; }
+
+Encoding Encode(std::string_view utf8) {
+  Encoding result;
+  std::size_t offset = 0;
+  std::size_t previous = 0;
+  while (offset < utf8.size()) {
+    auto [codePoint, length] = DecodeUtf8(utf8.substr(offset));
+    if (codePoint == kNoCharacter) {
+      return {std::move(result.bytes), Problem::NotUtf8, offset, length};
+    }
+    if (offset + length < utf8.size()) {
+      const auto [mark, markLength] = DecodeUtf8(utf8.substr(offset + length));
+      if (const char32_t composed = Composed(codePoint, mark); composed != kNoCharacter) {
+        codePoint = composed;
+        length += markLength;
+      }
+    }
+    if (!AppendEncoded(codePoint, result.bytes)) {
+      // A sound mark that did not compose is shown with the kana it marks.
+      const std::size_t start = IsCombiningSoundMark(codePoint) ? previous : offset;
+      return {std::move(result.bytes), Problem::NotInCodePage, start, offset + length - start};
+    }
+    previous = offset;
+    offset += length;
+  }
+  return result;
 }
 
-std::string FromUtf8(std::string_view utf8, const std::string& what) {
-  Converter converter("CP932", "UTF-8");
-  std::string bytes;
-  const std::size_t used = converter.Convert(utf8, bytes);
-  if (used == utf8.size()) return bytes;
-  const std::string_view bad = utf8.substr(used, Utf8SequenceLength(static_cast<unsigned char>(utf8[used])));
-  throw ConvertError(what + " " + Quoted(std::string(utf8)) +
-                     " has a character that code page 932 cannot hold: " + Quoted(std::string(bad)));
+std::optional<std::string> TryFromUtf8(std::string_view utf8) {
+  Encoding encoding = Encode(utf8);
+  if (encoding.problem != Problem::None) return std::nullopt;
+  return std::move(encoding.bytes);
+}
+
+bool IsCodePage932(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto [codePoint, length] = DecodeCp932(bytes);
+    if (codePoint == kNoCharacter) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
 }
 
 std::string EscapedByte(unsigned char byte) {
@@ -74,15 +175,31 @@ std::string EscapedByte(unsigned char byte) {
 }
 
 std::string ToUtf8(std::string_view bytes) {
-  Converter converter("UTF-8", "CP932");
   std::string text;
   while (!bytes.empty()) {
-    bytes.remove_prefix(converter.Convert(bytes, text));
-    if (bytes.empty()) break;
-    text += EscapedByte(static_cast<unsigned char>(bytes.front()));
-    bytes.remove_prefix(1);
+    const auto [codePoint, length] = DecodeCp932(bytes);
+    if (codePoint == kNoCharacter) {
+      text += EscapedByte(static_cast<unsigned char>(bytes.front()));
+    } else {
+      AppendUtf8(codePoint, text);
+    }
+    bytes.remove_prefix(length);
   }
   return text;
+}
+
+std::string EscapedUtf8(std::string_view text) {
+  std::string shown;
+  while (!text.empty()) {
+    const auto [codePoint, length] = DecodeUtf8(text);
+    if (codePoint == kNoCharacter || codePoint < 0x20 || codePoint == 0x7F) {
+      shown += EscapedByte(static_cast<unsigned char>(text.front()));
+    } else {
+      shown.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return shown;
 }
 
 }  // namespace korvel::cp932

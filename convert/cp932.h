@@ -1,24 +1,52 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 // The one place where text that arrives as Unicode (window fields, command-line
-// arguments) becomes code page 932 bytes, and where such bytes are shown again.
-// The conversion itself never decodes them.
+// arguments, file names) becomes code page 932 bytes, and where such bytes are
+// shown again. The conversion itself never decodes them. One table, generated
+// from glibc's CP932, holds the code page on every platform, so a name gives
+// the same bytes wherever it is converted.
+//
+// A leaf: it throws nothing of the conversion's, so that the component layer
+// may count bytes without linking the conversion.
 namespace korvel::cp932 {
 
-// nullopt when `utf8` holds a character that code page 932 cannot hold, or is
-// not UTF-8 at all; never a "?" in its place.
+enum class Problem {
+  None,
+  NotUtf8,        // the text is not valid UTF-8
+  NotInCodePage,  // a character that code page 932 cannot hold
+};
+
+struct Encoding {
+  std::string bytes;  // the code page 932 bytes, complete when problem is None
+  Problem problem = Problem::None;
+  // Where the first fault lies in the UTF-8 text: the invalid bytes, or the
+  // character (after composition, so a kana and its sound mark) that does not fit.
+  std::size_t faultOffset = 0;
+  std::size_t faultLength = 0;
+};
+
+// Converts UTF-8 to code page 932. A kana followed by a combining sound mark
+// (U+3099, U+309A), as decomposed file names spell it, is composed first.
+// Never writes a "?" for what does not fit.
+Encoding Encode(std::string_view utf8);
+
+// The bytes of Encode, or nullopt on any problem.
 std::optional<std::string> TryFromUtf8(std::string_view utf8);
 
-// As TryFromUtf8, but throws ConvertError naming `what` ("the database name")
-// and the first character that does not fit.
-std::string FromUtf8(std::string_view utf8, const std::string& what);
+// True when `bytes` is nothing but whole characters of code page 932.
+bool IsCodePage932(std::string_view bytes);
 
 // For display: bytes that are not code page 932 are shown as \xNN.
 std::string ToUtf8(std::string_view bytes);
+
+// For display of text meant to be UTF-8: bytes that are not UTF-8, and control
+// characters, are shown as \xNN, so no message sends raw input to a terminal.
+std::string EscapedUtf8(std::string_view text);
 
 // A byte as it is shown where it cannot be: "\xNN".
 std::string EscapedByte(unsigned char byte);

@@ -1,6 +1,10 @@
 #include "convert/file_io.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -144,7 +148,11 @@ void OutputFile::Commit() {
   FlushBuffer();
   if (std::fflush(file_) != 0) ThrowSystemError(CannotWrite(path_), errno);
   // Only a regular file can be synced; a pipe or device has nothing to keep.
+#ifdef _WIN32
+  if (replacesTarget_ && ::_commit(::_fileno(file_)) != 0) ThrowSystemError(CannotWrite(path_), errno);
+#else
   if (replacesTarget_ && ::fsync(::fileno(file_)) != 0) ThrowSystemError(CannotWrite(path_), errno);
+#endif
   std::FILE* file = file_;
   file_ = nullptr;
   if (std::fclose(file) != 0) {
@@ -152,10 +160,12 @@ void OutputFile::Commit() {
     Discard();
     ThrowSystemError(CannotWrite(path_), reason);
   }
-  if (replacesTarget_ && std::rename(writtenPath_.c_str(), targetPath_.c_str()) != 0) {
-    const int reason = errno;
+  // std::filesystem::rename, unlike std::rename, replaces an existing file on Windows too.
+  std::error_code renameError;
+  if (replacesTarget_) fs::rename(writtenPath_, targetPath_, renameError);
+  if (renameError) {
     Discard();
-    ThrowSystemError("cannot replace the output file " + Quoted(path_), reason);
+    throw ConvertError("cannot replace the output file " + Quoted(path_) + ": " + renameError.message());
   }
   committed_ = true;
 }

@@ -7,7 +7,7 @@ namespace korvel {
 
 // This system's folder separator; the name part of a path follows the last one.
 #ifdef _WIN32
-inline constexpr std::string_view kPathDelimiters = "\\:";
+inline constexpr std::string_view kPathDelimiters = "\\/:";
 #else
 inline constexpr std::string_view kPathDelimiters = "/";
 #endif

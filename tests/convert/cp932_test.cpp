@@ -2,34 +2,114 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "convert/error.h"
+#include "convert/text.h"
 
 namespace korvel {
 namespace {
 
-TEST(Cp932, EncodesJapaneseAndAscii) {
-  EXPECT_EQ(cp932::TryFromUtf8("田中 Taro"), std::optional<std::string>("\x93\x63\x92\x86 Taro"));
-  EXPECT_EQ(cp932::TryFromUtf8("ｱ"), std::optional<std::string>("\xB1"));
-  EXPECT_EQ(cp932::TryFromUtf8("①～"), std::optional<std::string>("\x87\x40\x81\x60"));
-}
+using cp932::Problem;
 
-TEST(Cp932, RefusesWhatItCannotHoldInsteadOfWritingQuestionMarks) {
-  EXPECT_EQ(cp932::TryFromUtf8("x😀"), std::nullopt);
-  EXPECT_EQ(cp932::TryFromUtf8("\xFF"), std::nullopt);
-  try {
-    cp932::FromUtf8("A😀B", "the database name");
-    FAIL() << "no error";
-  } catch (const ConvertError& error) {
-    EXPECT_STREQ(error.what(), "the database name \"A😀B\" has a character that code page 932 cannot hold: \"😀\"");
+struct EncodeCase {
+  const char* utf8;
+  std::string bytes;
+};
+
+// The contract on every platform: the code page's own characters, and the
+// characters Japanese input methods on Linux and macOS give for the same marks.
+TEST(Cp932, EncodesTheCodePageAndTheMarksOfOtherInputMethods) {
+  const EncodeCase cases[] = {
+      {"田中 Taro", "\x93\x63\x92\x86 Taro"},
+      {"ｱﾟ", "\xB1\xDF"},
+      {"①～", "\x87\x40\x81\x60"},
+      {"ⅰ∵", "\xFA\x40\x81\xE6"},
+      {"〜‖−¢£¬—", "\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C"},
+      {"¥‾", "\x5C\x7E"},
+      {"\x7F", "\x7F"},
+      {"", ""},
+  };
+  for (const EncodeCase& c : cases) {
+    EXPECT_EQ(cp932::TryFromUtf8(c.utf8), std::optional<std::string>(c.bytes)) << c.utf8;
   }
 }
 
+// A decomposed name, as macOS writes file names, gives the composed characters.
+TEST(Cp932, ComposesKanaWithCombiningSoundMarks) {
+  const EncodeCase cases[] = {
+      {"か\u3099っこう", "\x82\xAA\x82\xC1\x82\xB1\x82\xA4"},  // がっこう
+      {"ハ\u309Aン", "\x83\x70\x83\x93"},                       // パン
+      {"ウ\u3099", "\x83\x94"},                                 // ヴ
+  };
+  for (const EncodeCase& c : cases) {
+    EXPECT_EQ(cp932::TryFromUtf8(c.utf8), std::optional<std::string>(c.bytes)) << c.utf8;
+  }
+}
+
+struct FaultCase {
+  std::string utf8;
+  Problem problem;
+  std::size_t offset;
+  std::size_t length;
+};
+
+TEST(Cp932, FindsTheFirstFaultInsteadOfWritingQuestionMarks) {
+  const FaultCase cases[] = {
+      {"x😀", Problem::NotInCodePage, 1, 4},
+      {"う\u3099", Problem::NotInCodePage, 0, 6},  // ゔ is not in the code page
+      {"xa\u3099", Problem::NotInCodePage, 1, 4},
+      {"\u3099", Problem::NotInCodePage, 0, 3},
+      {"\U000E0001", Problem::NotInCodePage, 0, 4},
+      {"ab\xFF" "cd", Problem::NotUtf8, 2, 1},
+      {"\xC0\xAF", Problem::NotUtf8, 0, 1},          // overlong "/"
+      {"\xED\xA0\x80", Problem::NotUtf8, 0, 1},      // a surrogate
+      {"\xE6\x97", Problem::NotUtf8, 0, 1},          // cut short
+      {"\xF4\x90\x80\x80", Problem::NotUtf8, 0, 1},  // beyond U+10FFFF
+  };
+  for (const FaultCase& c : cases) {
+    const cp932::Encoding encoding = cp932::Encode(c.utf8);
+    EXPECT_EQ(encoding.problem, c.problem) << c.utf8;
+    EXPECT_EQ(encoding.faultOffset, c.offset) << c.utf8;
+    EXPECT_EQ(encoding.faultLength, c.length) << c.utf8;
+    EXPECT_EQ(cp932::TryFromUtf8(c.utf8), std::nullopt) << c.utf8;
+  }
+}
+
+TEST(Cp932, ErrorsSayWhatIsWrongWithTheTextShownSafely) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"A😀B", "the database name \"A😀B\" has a character that code page 932 cannot hold: \"😀\""},
+      {"ab\xFF" "cd", "the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\""},
+      {"\x1B]0;x\x07\x93", "the database name \"\\x1B]0;x\\x07\\x93\" is not valid UTF-8: \"\\x93\""},
+  };
+  for (const auto& [utf8, message] : cases) {
+    try {
+      cp932::FromUtf8(utf8, "the database name");
+      ADD_FAILURE() << "no error for " << message;
+    } catch (const ConvertError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  }
+}
+
+TEST(Cp932, FileNamesThatAreNotUtf8ButCodePage932AreTakenAsTheyStand) {
+  EXPECT_EQ(cp932::FromFileName("\x97\x46\x92\x42", "the name"), "\x97\x46\x92\x42");  // 友達
+  EXPECT_EQ(cp932::FromFileName("友達", "the name"), "\x97\x46\x92\x42");
+  EXPECT_THROW(cp932::FromFileName("\x97\x46\xFF", "the name"), ConvertError);
+}
+
 TEST(Cp932, ShowsBytesAsUtf8WithUnknownBytesEscaped) {
-  EXPECT_EQ(cp932::ToUtf8("\x93\x63\x92\x86"), "田中");
-  EXPECT_EQ(cp932::ToUtf8("a\xFD"
-                          "b"),
-            "a\\xFDb");
-  EXPECT_EQ(cp932::ToUtf8("a\x93"), "a\\x93");
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x93\x63\x92\x86", "田中"},
+      {"\xB1\x5C\x7E", "ｱ\\~"},
+      {"a\xFD" "b", "a\\xFDb"},
+      {"a\x93", "a\\x93"},
+      {"\x80\xA0\x85\x40", "\\x80\\xA0\\x85@"},
+      {"\xF0\x40", "\uE000"},
+  };
+  for (const auto& [bytes, shown] : cases) EXPECT_EQ(cp932::ToUtf8(bytes), shown);
+  EXPECT_TRUE(cp932::IsCodePage932("\x93\x63 a\xB1"));
+  EXPECT_FALSE(cp932::IsCodePage932("\x93"));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Fuzzes a whole conversion: any source list gives a database whose record list
 // and records agree, or a clear refusal, and the same list gives the same bytes.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -25,8 +25,12 @@ class WorkFolder {
   WorkFolder() {
     const std::filesystem::path base =
         std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    path_ = (base / "korvel-fuzz-XXXXXX").string();
-    if (!::mkdtemp(path_.data())) std::abort();
+    std::random_device random;
+    char name[32];
+    std::snprintf(name, sizeof name, "korvel-fuzz-%08x", random());
+    path_ = (base / name).string();
+    // Fails for a name that exists, so the folder is ours alone.
+    if (!std::filesystem::create_directory(path_)) std::abort();
   }
   ~WorkFolder() {
     std::error_code ignored;

@@ -1,10 +1,9 @@
 #include "tests/support/test_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,9 +11,15 @@ namespace korvel::test {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "korvel-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "korvel-test-%08x", random());
+    path_ = fs::temp_directory_path() / name;
+    // Fails for a name that exists, so the folder is ours alone.
+    if (fs::create_directory(path_)) return;
+  }
+  throw std::runtime_error("cannot create a test folder in " + fs::temp_directory_path().string());
 }
 
 TempDir::~TempDir() {
