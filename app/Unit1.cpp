@@ -5,8 +5,8 @@
 #include <QFile>
 
 #include "convert/conversion.h"
-#include "convert/text.h"
 #include "convert/palm_db.h"
+#include "convert/text.h"
 #include "vcl/SysUtils.h"
 
 using vcl::String;

@@ -139,9 +139,9 @@ void ConvertSource(const Options& options) {
   request.sourcePath = options.source;
   request.kind = options.kind;
   // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
-  request.databaseName = options.name ? korvel::cp932::FromUtf8(*options.name, "the database name")
-                                      : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source),
-                                                                    "the database name");
+  request.databaseName = options.name
+                             ? korvel::cp932::FromUtf8(*options.name, "the database name")
+                             : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source), "the database name");
   request.outputPath =
       options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source));
   const korvel::ConversionSummary written = korvel::Convert(request);

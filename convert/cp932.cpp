@@ -64,9 +64,8 @@ std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
 
 char32_t Composed(char32_t base, char32_t mark) {
   const auto* end = std::end(kCompositionTable);
-  const auto* found = std::find_if(std::begin(kCompositionTable), end, [&](const Composition& entry) {
-    return entry.base == base && entry.mark == mark;
-  });
+  const auto* found = std::find_if(std::begin(kCompositionTable), end,
+                                   [&](const Composition& entry) { return entry.base == base && entry.mark == mark; });
   return found == end ? kNoCharacter : found->composed;
 }
 

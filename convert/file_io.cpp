@@ -147,7 +147,7 @@ void OutputFile::WriteThrough(std::string_view bytes) {
 void OutputFile::Commit() {
   FlushBuffer();
   if (std::fflush(file_) != 0) ThrowSystemError(CannotWrite(path_), errno);
-  // Only a regular file can be synced; a pipe or device has nothing to keep.
+    // Only a regular file can be synced; a pipe or device has nothing to keep.
 #ifdef _WIN32
   if (replacesTarget_ && ::_commit(::_fileno(file_)) != 0) ThrowSystemError(CannotWrite(path_), errno);
 #else

@@ -39,8 +39,8 @@ TEST(Cp932, EncodesTheCodePageAndTheMarksOfOtherInputMethods) {
 TEST(Cp932, ComposesKanaWithCombiningSoundMarks) {
   const EncodeCase cases[] = {
       {"か\u3099っこう", "\x82\xAA\x82\xC1\x82\xB1\x82\xA4"},  // がっこう
-      {"ハ\u309Aン", "\x83\x70\x83\x93"},                       // パン
-      {"ウ\u3099", "\x83\x94"},                                 // ヴ
+      {"ハ\u309Aン", "\x83\x70\x83\x93"},                      // パン
+      {"ウ\u3099", "\x83\x94"},                                // ヴ
   };
   for (const EncodeCase& c : cases) {
     EXPECT_EQ(cp932::TryFromUtf8(c.utf8), std::optional<std::string>(c.bytes)) << c.utf8;
@@ -61,7 +61,9 @@ TEST(Cp932, FindsTheFirstFaultInsteadOfWritingQuestionMarks) {
       {"xa\u3099", Problem::NotInCodePage, 1, 4},
       {"\u3099", Problem::NotInCodePage, 0, 3},
       {"\U000E0001", Problem::NotInCodePage, 0, 4},
-      {"ab\xFF" "cd", Problem::NotUtf8, 2, 1},
+      {"ab\xFF"
+       "cd",
+       Problem::NotUtf8, 2, 1},
       {"\xC0\xAF", Problem::NotUtf8, 0, 1},          // overlong "/"
       {"\xED\xA0\x80", Problem::NotUtf8, 0, 1},      // a surrogate
       {"\xE6\x97", Problem::NotUtf8, 0, 1},          // cut short
@@ -79,7 +81,9 @@ TEST(Cp932, FindsTheFirstFaultInsteadOfWritingQuestionMarks) {
 TEST(Cp932, ErrorsSayWhatIsWrongWithTheTextShownSafely) {
   const std::pair<std::string, std::string> cases[] = {
       {"A😀B", "the database name \"A😀B\" has a character that code page 932 cannot hold: \"😀\""},
-      {"ab\xFF" "cd", "the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\""},
+      {"ab\xFF"
+       "cd",
+       "the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\""},
       {"\x1B]0;x\x07\x93", "the database name \"\\x1B]0;x\\x07\\x93\" is not valid UTF-8: \"\\x93\""},
   };
   for (const auto& [utf8, message] : cases) {
@@ -102,7 +106,9 @@ TEST(Cp932, ShowsBytesAsUtf8WithUnknownBytesEscaped) {
   const std::pair<std::string, std::string> cases[] = {
       {"\x93\x63\x92\x86", "田中"},
       {"\xB1\x5C\x7E", "ｱ\\~"},
-      {"a\xFD" "b", "a\\xFDb"},
+      {"a\xFD"
+       "b",
+       "a\\xFDb"},
       {"a\x93", "a\\x93"},
       {"\x80\xA0\x85\x40", "\\x80\\xA0\\x85@"},
       {"\xF0\x40", "\uE000"},
