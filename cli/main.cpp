@@ -1,5 +1,6 @@
 // tbl2pdb: the converter for scripts and batch use.
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,7 @@
 #include "convert/cp932.h"
 #include "convert/error.h"
 #include "convert/file_names.h"
+#include "convert/messages/messages.h"
 #include "convert/text.h"
 #include "korvel/version.h"
 
@@ -147,8 +149,11 @@ void ConvertSource(const Options& options) {
   const korvel::ConversionSummary written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
   if (options.verbose) {
-    std::fprintf(stderr, "wrote %s: %u record%s, database %s\n", request.outputPath.c_str(), written.records,
-                 written.records == 1 ? "" : "s", korvel::cp932::ToUtf8(written.databaseName).c_str());
+    namespace messages = korvel::messages;
+    const std::string line =
+        messages::CountedText(messages::UserLanguage(), messages::Msg::WroteDatabase, written.records,
+                              {{"path", request.outputPath}, {"name", korvel::cp932::ToUtf8(written.databaseName)}});
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 
@@ -161,6 +166,8 @@ int ReportError(const char* message, int exitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The user's locale, so that the system's reasons for failures come in their language.
+  std::setlocale(LC_ALL, "");
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Options options;
   try {
