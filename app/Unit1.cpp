@@ -1,9 +1,5 @@
 #include "app/Unit1.h"
 
-#include "app/main_icon.h"
-
-#include <QFile>
-
 #include "convert/conversion.h"
 #include "convert/palm_db.h"
 #include "convert/text.h"
@@ -23,21 +19,22 @@ using namespace vcl;
 template <class Control>
 Control* Place(TForm1* form, const char* name, int left, int top, int width, int height) {
   auto* control = new Control(form);
-  control->SetName(QString::fromLatin1(name));
+  control->SetName(name);
   control->SetBounds(left, top, width, height);
   return control;
 }
 
-// The window as the designer laid it out; controls are created in tab order.
+// The window as the designer laid it out. Controls are created in tab order,
+// and a group frame lies under the controls placed over it.
 void LoadDesign(TForm1* form) {
   form->SetName("Form1");
   form->SetCaption("Korvel Data Converter  Ver.1.0");
   form->SetBorderStyle(TFormBorderStyle::bsSingle);
   form->SetClientSize(285, 185);
   form->SetPosition(192, 100);
-  form->SetColor(clBtnFace());
+  form->SetColor(clBtnFace);
   form->SetFont("ＭＳ Ｐゴシック", 12, "IPAPGothic");
-  form->SetIcon(MainIcon());
+  form->SetIcon(TIcon::FromResource("MAINICON"));
 
   form->Panel1 = Place<TPanel>(form, "Panel1", 4, 160, 277, 21);
   form->Panel1->SetBevelInner(TPanelBevel::bvLowered);
@@ -73,17 +70,6 @@ void LoadDesign(TForm1* form) {
   form->OpenDialog1->SetName("OpenDialog1");
   form->OpenDialog1->SetFilter("ZELVIOデータファイル(*.tbl)|*.tbl|全てのファイル(*.*)|*.*");
 
-  // The radio buttons lie over the group frame as its siblings.
-  for (const TRadioButton* button : {form->RadioButton1, form->RadioButton2, form->RadioButton3}) {
-    button->Widget()->raise();
-  }
-  const TControl* tabOrder[] = {form->Edit1,        form->Button1,      form->RadioButton1,
-                                form->RadioButton2, form->RadioButton3, form->Button2,
-                                form->Button3,      form->Edit2,        form->Edit3};
-  for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-    QWidget::setTabOrder(tabOrder[i - 1]->Widget(), tabOrder[i]->Widget());
-  }
-
   form->Button1->OnClick = [form](TObject* sender) { form->Button1Click(sender); };
   form->Button2->OnClick = [form](TObject* sender) { form->Button2Click(sender); };
   form->Button3->OnClick = [form](TObject* sender) { form->Button3Click(sender); };
@@ -97,9 +83,9 @@ korvel::DataKind SelectedKind(const TForm1& form) {
 
 // Window texts become bytes here: the database name as code page 932, paths in
 // the system's file-name encoding.
-std::string DbNameBytes(const String& name) { return korvel::cp932::FromUtf8(name.toStdString(), "the database name"); }
+std::string DbNameBytes(const String& name) { return korvel::cp932::FromUtf8(name.ToUtf8(), "the database name"); }
 
-std::string FileNameBytes(const String& path) { return QFile::encodeName(path).toStdString(); }
+std::string FileNameBytes(const String& path) { return ToPath(path).string(); }
 
 }  // namespace
 
@@ -119,7 +105,7 @@ void TForm1::Button2Click(TObject*) {
   const String source = Edit1->Text();
   const String name = Edit2->Text();
   const String output = Edit3->Text();
-  if (source.isEmpty() || name.isEmpty() || output.isEmpty()) return;
+  if (source.IsEmpty() || name.IsEmpty() || output.IsEmpty()) return;
 
   const korvel::ConversionRequest request{FileNameBytes(source), DbNameBytes(name), FileNameBytes(output),
                                           SelectedKind(*this)};

@@ -1,6 +1,5 @@
 // The Korvel Data Converter window program.
 #include "app/Unit1.h"
-#include "app/main_icon.h"
 
 using vcl::Application;
 
@@ -10,14 +9,14 @@ int main(int argc, char* argv[]) {
     try {
       Application->Initialize();
       Application->SetTitle("Korvel Data Converter");
-      Application->SetIcon(MainIcon());
+      Application->SetIcon(vcl::TIcon::FromResource("MAINICON"));
       Application->CreateForm(Form1);
       Application->Run();
     } catch (const std::exception& error) {
       Application->ShowException(error);
     }
   } catch (const std::exception&) {
-    // Qt itself could not start; it has said why on standard error.
+    // The window system could not start; it has said why itself.
   }
   return 0;
 }

@@ -1,18 +1,28 @@
 #include "vcl/Controls.h"
 
 #include "vcl/Forms.h"
+#include "vcl/Native.h"
 
 namespace vcl {
 
-TControl::TControl(TForm* Owner, QWidget* widget) : TComponent(Owner), widget_(widget) {}
+TControl::TControl(TForm* Owner, native::ControlKind kind, native::ControlEvents events)
+    : TComponent(Owner), form_(Owner), native_(Owner->Native().CreateControl(kind, std::move(events))) {}
 
-QWidget* TControl::ClientOf(TForm* Owner) { return Owner->ClientWidget(); }
+TControl::~TControl() = default;
 
 void TControl::SetName(const String& name) {
   TComponent::SetName(name);
-  widget_->setObjectName(name);
+  native_->SetName(name);
 }
 
-void TControl::SetBounds(int Left, int Top, int Width, int Height) { widget_->setGeometry(Left, Top, Width, Height); }
+void TControl::SetBounds(int Left, int Top, int Width, int Height) { native_->SetBounds(Left, Top, Width, Height); }
+
+bool TControl::Enabled() const { return native_->Enabled(); }
+
+void TControl::SetEnabled(bool enabled) { native_->SetEnabled(enabled); }
+
+String TControl::NativeText() const { return native_->Text(); }
+
+void TControl::SetNativeText(const String& text) { native_->SetText(text); }
 
 }  // namespace vcl

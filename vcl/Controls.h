@@ -1,46 +1,39 @@
 #pragma once
-// A visual control: one Qt widget placed on a form at fixed pixel bounds.
+// A visual control: one native control placed on a form at fixed pixel bounds.
 
-#include <QWidget>
+#include <memory>
 
 #include "vcl/Classes.h"
 
 namespace vcl {
 
 class TForm;
+namespace native {
+class Control;
+enum class ControlKind;
+struct ControlEvents;
+}  // namespace native
 
 class TControl : public TComponent {
  public:
+  ~TControl() override;
   void SetName(const String& name) override;
+  // In pixels at 96 DPI, within the form's client area.
   void SetBounds(int Left, int Top, int Width, int Height);
-  bool Enabled() const { return widget_->isEnabled(); }
-  void SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
-  QWidget* Widget() const { return widget_; }
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  TForm* Form() const { return form_; }
+  native::Control& Native() const { return *native_; }
 
  protected:
-  // `widget` is a child of the owner form's window, which deletes it.
-  TControl(TForm* Owner, QWidget* widget);
-  // The window that a control of `Owner` is a child of.
-  static QWidget* ClientOf(TForm* Owner);
+  TControl(TForm* Owner, native::ControlKind kind, native::ControlEvents events);
+  // The control's text as the system shows it: a caption, or an edit's text.
+  String NativeText() const;
+  void SetNativeText(const String& text);
 
  private:
-  QWidget* widget_;
-};
-
-// A control whose caption is the text of its Qt widget (a label or a button).
-template <class QtWidget>
-class TCaptionedControl : public TControl {
- public:
-  String Caption() const { return qt_->text(); }
-  void SetCaption(const String& caption) { qt_->setText(caption); }
-
- protected:
-  explicit TCaptionedControl(TForm* Owner) : TCaptionedControl(Owner, new QtWidget(ClientOf(Owner))) {}
-  QtWidget* Native() const { return qt_; }
-
- private:
-  TCaptionedControl(TForm* Owner, QtWidget* qt) : TControl(Owner, qt), qt_(qt) {}
-  QtWidget* qt_;
+  TForm* form_;
+  std::unique_ptr<native::Control> native_;
 };
 
 }  // namespace vcl

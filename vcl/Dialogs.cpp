@@ -1,9 +1,8 @@
 #include "vcl/Dialogs.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
+#include "vcl/Forms.h"
+#include "vcl/Native.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl {
 
@@ -11,40 +10,29 @@ std::function<std::optional<String>(const TOpenDialog&)> TOpenDialog::ExecuteHoo
 
 TOpenDialog::TOpenDialog(TComponent* Owner) : TComponent(Owner) {}
 
-QStringList TOpenDialog::QtNameFilters() const {
-  QStringList filters;
-  const QStringList parts = filter_.split('|');
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
-    // Qt's "*.*" wants a dot in the name; here it means every file.
-    for (QString& pattern : patterns) {
-      if (pattern == "*.*") pattern = "*";
-    }
-    filters << parts[i] + " (" + patterns.join(' ') + ")";
-  }
-  return filters;
-}
-
-std::optional<String> TOpenDialog::RunModal() const {
-  QFileDialog dialog(QApplication::activeWindow());
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilters(QtNameFilters());
-  if (!fileName_.isEmpty()) {
-    dialog.setDirectory(QFileInfo(fileName_).absolutePath());
-    dialog.selectFile(fileName_);
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
-}
-
 bool TOpenDialog::Execute() {
-  const std::optional<String> chosen = ExecuteHook ? ExecuteHook(*this) : RunModal();
+  native::Form* owner = Application && Application->MainForm() ? &Application->MainForm()->Native() : nullptr;
+  const std::optional<String> chosen =
+      ExecuteHook ? ExecuteHook(*this) : native::RunOpenDialog(filter_, fileName_, owner);
   if (!chosen) return false;
   fileName_ = *chosen;
-  QDir::setCurrent(QFileInfo(fileName_).absolutePath());
+  std::error_code ignored;  // a folder that has gone leaves the current one as it was
+  std::filesystem::current_path(std::filesystem::absolute(ToPath(fileName_), ignored).parent_path(), ignored);
   return true;
+}
+
+std::vector<std::pair<String, String>> FilterPairs(const String& filter) {
+  std::vector<String> parts;
+  const std::u16string& text = filter.Utf16();
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = text.find(u'|', start);
+    parts.emplace_back(text.substr(start, bar - start));
+    if (bar == std::u16string::npos) break;
+    start = bar + 1;
+  }
+  std::vector<std::pair<String, String>> pairs;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+  return pairs;
 }
 
 }  // namespace vcl

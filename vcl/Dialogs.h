@@ -1,10 +1,10 @@
 #pragma once
 // The open-file dialog.
 
-#include <QStringList>
-
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "vcl/Classes.h"
 
@@ -25,18 +25,16 @@ class TOpenDialog : public TComponent {
   // choice the process's current folder is the chosen file's folder.
   bool Execute();
 
-  // The dialog's filters as Qt takes them, one "description (patterns)" each.
-  QStringList QtNameFilters() const;
-
   // Test seam: when set, Execute() asks this instead of showing the dialog; it
   // returns the chosen file name, or nullopt for cancel.
   static std::function<std::optional<String>(const TOpenDialog&)> ExecuteHook;
 
  private:
-  std::optional<String> RunModal() const;
-
   String filter_;
   String fileName_;
 };
+
+// The filter's (description, patterns) pairs; a lone last description is dropped.
+std::vector<std::pair<String, String>> FilterPairs(const String& filter);
 
 }  // namespace vcl

@@ -1,69 +1,58 @@
 #pragma once
 // Forms and the application object.
 
-#include <QColor>
-#include <QIcon>
-
 #include <exception>
 #include <functional>
 #include <memory>
 
 #include "vcl/Classes.h"
-
-class QApplication;
-class QWidget;
+#include "vcl/Graphics.h"
 
 namespace vcl {
 
-enum class TFormBorderStyle { bsSizeable, bsSingle };
+namespace native {
+class Application;
+class Form;
+}  // namespace native
 
-// The face colour of buttons, which dialogs and tool windows wear.
-QColor clBtnFace();
+enum class TFormBorderStyle { bsSizeable, bsSingle };
 
 class TForm : public TComponent {
  public:
   explicit TForm(TComponent* Owner);
+  // Destroys the controls before the window they stand on.
   ~TForm() override;
 
-  QWidget* ClientWidget() const { return window_.get(); }
   String Caption() const;
   void SetCaption(const String& caption);
   void SetBorderStyle(TFormBorderStyle style);
-  // The client area, without the frame the window manager adds.
+  // The client area, without the frame, in pixels at 96 DPI.
   void SetClientSize(int width, int height);
   void SetPosition(int left, int top);
-  void SetColor(const QColor& color);
-  // A font by family and pixel height; `substitute` stands in where the family
-  // is not installed.
+  void SetColor(TColor color);
+  // A font by family and pixel height at 96 DPI; `substitute` stands in where
+  // the family is not installed.
   void SetFont(const String& family, int pixelHeight, const String& substitute);
-  void SetIcon(const QIcon& icon);
+  void SetIcon(const TIcon& icon);
   void Show();
   void Close();
+  native::Form& Native() const { return *native_; }
 
  private:
-  std::unique_ptr<QWidget> window_;
-  TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+  std::unique_ptr<native::Form> native_;
 };
 
-namespace detail {
-// A base of TApplication so that Qt starts before, and ends after, its forms.
-struct QtInstance {
-  QtInstance(int& argc, char** argv);
-  ~QtInstance();
-  std::unique_ptr<QApplication> qt;
-};
-}  // namespace detail
-
-class TApplication : private detail::QtInstance, public TComponent {
+class TApplication : public TComponent {
  public:
-  // Also starts Qt; argc and argv are Qt's.
+  // Also starts the backend; argc and argv are its own.
   TApplication(int& argc, char** argv);
+  // Destroys the forms before the backend ends.
   ~TApplication() override;
 
-  void Initialize();
+  void Initialize() {}
   const String& Title() const { return title_; }
   void SetTitle(const String& title) { title_ = title; }
-  void SetIcon(const QIcon& icon);
+  void SetIcon(const TIcon& icon);
 
   // Creates a form owned by the application; the first one is the main form.
   template <class Form>
@@ -83,6 +72,7 @@ class TApplication : private detail::QtInstance, public TComponent {
   static std::function<void(const String& caption, const String& message)> ErrorBoxHook;
 
  private:
+  std::unique_ptr<native::Application> native_;
   String title_;
   TForm* mainForm_ = nullptr;
 };

@@ -1,61 +1,53 @@
 #include "vcl/StdCtrls.h"
 
-#include <QLineEdit>
-#include <QValidator>
-
 #include "convert/cp932.h"
 #include "vcl/Forms.h"
+#include "vcl/Native.h"
 
 namespace vcl {
-namespace {
 
-// Refuses typed or pasted input that would make the text longer than the
-// edit's MaxLength in code page 932 bytes. QLineEdit's own limit counts
-// UTF-16 units, which is not what a handheld's 31-byte field holds.
-class Cp932LengthValidator final : public QValidator {
- public:
-  Cp932LengthValidator(QObject* parent, const TEdit& edit) : QValidator(parent), edit_(edit) {}
-  State validate(QString& input, int&) const override {
-    const int limit = edit_.MaxLength();
-    return limit > 0 && Cp932ByteLength(input) > limit ? Invalid : Acceptable;
+using native::ControlKind;
+
+TLabel::TLabel(TForm* Owner) : TControl(Owner, ControlKind::Label, {}) {}
+
+// The system's own limit counts UTF-16 units, which is not what a handheld's
+// 31-byte field holds, so typed and pasted text is checked here.
+TEdit::TEdit(TForm* Owner)
+    : TControl(Owner, ControlKind::Edit,
+               {.clicked = {}, .accepts = [this](const String& proposed) { return Accepts(proposed); }}) {}
+
+bool TEdit::Accepts(const String& proposed) const { return maxLength_ <= 0 || Cp932ByteLength(proposed) <= maxLength_; }
+
+TButton::TButton(TForm* Owner)
+    : TControl(Owner, ControlKind::Button, {.clicked = [this] { Clicked(); }, .accepts = {}}) {}
+
+void TButton::Clicked() {
+  if (!OnClick) return;
+  try {
+    OnClick(this);
+  } catch (const std::exception& error) {
+    Application->ShowException(error);
   }
+}
 
- private:
-  const TEdit& edit_;
-};
+TRadioButton::TRadioButton(TForm* Owner) : TControl(Owner, ControlKind::RadioButton, {}) {}
 
-}  // namespace
+bool TRadioButton::Checked() const { return Native().Checked(); }
+
+void TRadioButton::SetChecked(bool checked) { Native().SetChecked(checked); }
 
 int Cp932ByteLength(const String& text) {
-  if (const auto bytes = korvel::cp932::TryFromUtf8(text.toStdString())) return static_cast<int>(bytes->size());
+  const std::string utf8 = text.ToUtf8();
+  if (const auto bytes = korvel::cp932::TryFromUtf8(utf8)) return static_cast<int>(bytes->size());
   int length = 0;
-  for (const char32_t codePoint : text.toUcs4()) {
-    const auto bytes = korvel::cp932::TryFromUtf8(QString::fromUcs4(&codePoint, 1).toStdString());
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t end = at + 1;
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+    const auto bytes = korvel::cp932::TryFromUtf8(std::string_view(utf8).substr(at, end - at));
     length += bytes ? static_cast<int>(bytes->size()) : 2;
+    at = end;
   }
   return length;
-}
-
-TEdit::TEdit(TForm* Owner) : TControl(Owner, new QLineEdit(Owner->ClientWidget())) {
-  edit_ = static_cast<QLineEdit*>(Widget());
-  edit_->setValidator(new Cp932LengthValidator(edit_, *this));
-}
-
-String TEdit::Text() const { return edit_->text(); }
-
-void TEdit::SetText(const String& text) { edit_->setText(text); }
-
-TButton::TButton(TForm* Owner) : TCaptionedControl(Owner) {
-  // No default button: Enter presses nothing, even on a focused button.
-  Native()->setAutoDefault(false);
-  QObject::connect(Native(), &QPushButton::clicked, [this] {
-    if (!OnClick) return;
-    try {
-      OnClick(this);
-    } catch (const std::exception& error) {
-      Application->ShowException(error);
-    }
-  });
 }
 
 }  // namespace vcl

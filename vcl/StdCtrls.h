@@ -1,48 +1,51 @@
 #pragma once
 // Labels, single-line edits, push buttons and radio buttons.
 
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-
 #include "vcl/Controls.h"
-
-class QLineEdit;
 
 namespace vcl {
 
-class TLabel : public TCaptionedControl<QLabel> {
+class TLabel : public TControl {
  public:
-  explicit TLabel(TForm* Owner) : TCaptionedControl(Owner) {}
+  explicit TLabel(TForm* Owner);
+  String Caption() const { return NativeText(); }
+  void SetCaption(const String& caption) { SetNativeText(caption); }
 };
 
 class TEdit : public TControl {
  public:
   explicit TEdit(TForm* Owner);
-  String Text() const;
-  // Set by the program: not limited by MaxLength, which limits only typing.
-  void SetText(const String& text);
+  String Text() const { return NativeText(); }
+  // Set by the program: not limited by MaxLength, which limits only typing and pasting.
+  void SetText(const String& text) { SetNativeText(text); }
   // In bytes of code page 932, a double-byte character counting two; 0 is no limit.
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int bytes) { maxLength_ = bytes; }
 
  private:
-  QLineEdit* edit_;
+  bool Accepts(const String& proposed) const;
   int maxLength_ = 0;
 };
 
-class TButton : public TCaptionedControl<QPushButton> {
+class TButton : public TControl {
  public:
   explicit TButton(TForm* Owner);
+  String Caption() const { return NativeText(); }
+  void SetCaption(const String& caption) { SetNativeText(caption); }
   // Exceptions that escape the handler go to Application->ShowException.
   TNotifyEvent OnClick;
+
+ private:
+  void Clicked();
 };
 
-class TRadioButton : public TCaptionedControl<QRadioButton> {
+class TRadioButton : public TControl {
  public:
-  explicit TRadioButton(TForm* Owner) : TCaptionedControl(Owner) {}
-  bool Checked() const { return Native()->isChecked(); }
-  void SetChecked(bool checked) { Native()->setChecked(checked); }
+  explicit TRadioButton(TForm* Owner);
+  String Caption() const { return NativeText(); }
+  void SetCaption(const String& caption) { SetNativeText(caption); }
+  bool Checked() const;
+  void SetChecked(bool checked);
 };
 
 // The number of bytes `text` takes in code page 932; a character that it cannot

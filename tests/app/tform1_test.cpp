@@ -1,439 +1,357 @@
-// The converter window, driven as a user would: controls found by name, clicks
-// and keys through QTest, the file dialog and error box through their seams.
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTest>
+// The converter window, driven as a user would through the component layer's
+// test driver, so the same tests run on every backend: controls found by name,
+// clicks and keys through the system, the file dialog and error box through
+// their seams.
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "app/Unit1.h"
-#include "convert/conversion.h"
-
-using vcl::String;
+#include "tests/support/test_files.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Testing.h"
 
 namespace {
 
-std::string ReadBytes(const QString& path) {
-  std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-QString FixturePath(const char* name) { return QString(KORVEL_TEST_DATA_DIR "/") + name; }
-
-// Types `text` key by key, as a keyboard or input method would deliver it.
-void Type(QWidget* widget, const QString& text) {
-  for (const QChar character : text) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
-    QApplication::sendEvent(widget, &release);
-  }
-}
+namespace fs = std::filesystem;
+using korvel::test::DataPath;
+using korvel::test::ReadDataFile;
+using korvel::test::ReadFile;
+using korvel::test::SameBytes;
+using vcl::String;
+using vcl::testing::Find;
+using vcl::testing::Rect;
 
 struct ErrorBox {
-  QString caption;
-  QString message;
+  String caption;
+  String message;
 };
 
-// Records what the widget showed each time it was painted.
-class PaintedTexts : public QObject {
- public:
-  explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
-  QStringList texts;
-
+class TForm1Test : public ::testing::Test {
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == label_ && event->type() == QEvent::Paint) texts << label_->text();
-    return false;
-  }
-
- private:
-  QLabel* label_;
-};
-
-}  // namespace
-
-class TForm1Test : public QObject {
-  Q_OBJECT
-
- private:
-  std::unique_ptr<TForm1> form;
-  std::optional<ErrorBox> errorBox;
-  std::optional<QString> nextFileName;
-  std::unique_ptr<QTemporaryDir> dir;
-  QString startFolder = QDir::currentPath();
-
-  QWidget* window() const { return form->ClientWidget(); }
-  template <class Widget>
-  Widget* find(const char* name) const {
-    auto* widget = window()->findChild<Widget*>(name);
-    if (!widget) qFatal("no control %s", name);
-    return widget;
-  }
-  QString inDir(const QString& name) const { return dir->filePath(name); }
-
-  // Valid fields for a conversion of the fixture list into out.pdb.
-  void fillForConversion() {
-    QFile::copy(FixturePath("friends.tbl"), inDir("friends.tbl"));
-    find<QLineEdit>("Edit1")->setText(inDir("friends.tbl"));
-    find<QLineEdit>("Edit2")->setText("friends");
-    find<QLineEdit>("Edit3")->setText(inDir("out.pdb"));
-  }
-
- private slots:
-  void init() {
-    dir = std::make_unique<QTemporaryDir>();
-    errorBox.reset();
-    nextFileName.reset();
+  void SetUp() override {
     vcl::TApplication::ErrorBoxHook = [this](const String& caption, const String& message) {
       errorBox = ErrorBox{caption, message};
     };
     vcl::TOpenDialog::ExecuteHook = [this](const vcl::TOpenDialog&) { return nextFileName; };
     form = std::make_unique<TForm1>(nullptr);
-    form->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    vcl::testing::ShowAndWait(*form);
   }
 
-  void cleanup() {
+  void TearDown() override {
     form.reset();
-    QDir::setCurrent(startFolder);
+    vcl::TApplication::ErrorBoxHook = nullptr;
+    vcl::TOpenDialog::ExecuteHook = nullptr;
+    fs::current_path(startFolder);
   }
 
-  void windowDesign() {
-    QCOMPARE(window()->windowTitle(), QString("Korvel Data Converter  Ver.1.0"));
-    QCOMPARE(window()->size(), QSize(285, 185));
-    QCOMPARE(window()->minimumSize(), window()->maximumSize());
-    QCOMPARE(window()->font().family(), QString("ＭＳ Ｐゴシック"));
-    QCOMPARE(window()->font().pixelSize(), 12);
-    QCOMPARE(QFontInfo(window()->font()).family(), QString("IPAPGothic"));
-    QVERIFY(!window()->windowIcon().isNull());
-    QCOMPARE(window()->windowIcon().availableSizes().value(0), QSize(32, 32));
+  vcl::TControl& Control(const String& name) const { return Find(*form, name); }
+  vcl::TEdit& Edit(const String& name) const { return Find<vcl::TEdit>(*form, name); }
+  void Click(const String& name) const { vcl::testing::Click(Control(name)); }
+  String InDir(const char* name) const { return vcl::FromPath(dir.path() / vcl::ToPath(name)); }
+  bool ExistsInDir(const char* name) const { return fs::exists(dir.path() / name); }
+
+  // Valid fields for a conversion of the fixture list into out.pdb.
+  void FillForConversion() const {
+    fs::copy_file(DataPath("friends.tbl"), dir.path() / "friends.tbl", fs::copy_options::overwrite_existing);
+    Edit("Edit1").SetText(InDir("friends.tbl"));
+    Edit("Edit2").SetText("friends");
+    Edit("Edit3").SetText(InDir("out.pdb"));
   }
 
-  void controlDesign_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("qtClass");
-    QTest::addColumn<QRect>("bounds");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("Panel1") << "Panel1"
-                            << "QLabel" << QRect(4, 160, 277, 21) << kIdleCaption;
-    QTest::newRow("Edit1") << "Edit1"
-                           << "QLineEdit" << QRect(48, 8, 169, 20) << "";
-    QTest::newRow("Button1") << "Button1"
-                             << "QPushButton" << QRect(224, 8, 55, 21) << "選択...";
-    QTest::newRow("RadioGroup1") << "RadioGroup1"
-                                 << "QGroupBox" << QRect(8, 36, 137, 81) << "データの種類";
-    QTest::newRow("RadioButton1") << "RadioButton1"
-                                  << "QRadioButton" << QRect(24, 52, 113, 17) << "誕生日データ";
-    QTest::newRow("RadioButton2") << "RadioButton2"
-                                  << "QRadioButton" << QRect(24, 72, 113, 17) << "記念日データ";
-    QTest::newRow("RadioButton3") << "RadioButton3"
-                                  << "QRadioButton" << QRect(24, 92, 113, 17) << "その他のデータ";
-    QTest::newRow("Button2") << "Button2"
-                             << "QPushButton" << QRect(4, 128, 185, 25) << "変換実行";
-    QTest::newRow("Button3") << "Button3"
-                             << "QPushButton" << QRect(196, 128, 85, 25) << "終了";
-    QTest::newRow("Edit2") << "Edit2"
-                           << "QLineEdit" << QRect(152, 52, 125, 20) << "Korvel_DefultDat";
-    QTest::newRow("Edit3") << "Edit3"
-                           << "QLineEdit" << QRect(152, 100, 121, 20) << "korvel_default.pdb";
-    QTest::newRow("Label1") << "Label1"
-                            << "QLabel" << QRect(8, 12, 36, 12) << "変換元";
-    QTest::newRow("Label2") << "Label2"
-                            << "QLabel" << QRect(152, 36, 76, 12) << "PalmでのDB名";
-    QTest::newRow("Label3") << "Label3"
-                            << "QLabel" << QRect(152, 84, 115, 12) << "出力ファイル名(Win上)";
-  }
-
-  void controlDesign() {
-    QFETCH(QString, name);
-    QFETCH(QString, qtClass);
-    QFETCH(QRect, bounds);
-    QFETCH(QString, text);
-    auto* widget = find<QWidget>(name.toLatin1().constData());
-    QCOMPARE(QString(widget->metaObject()->className()), qtClass);
-    QCOMPARE(widget->geometry(), bounds);
-    QCOMPARE(widget->parentWidget(), window());
-    QVERIFY(widget->toolTip().isEmpty());
-    QString shown;
-    if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
-    if (auto* box = qobject_cast<QGroupBox*>(widget)) shown = box->title();
-    QCOMPARE(shown, text);
-    QVERIFY(!shown.contains('&'));
-  }
-
-  void startState() {
-    QVERIFY(find<QRadioButton>("RadioButton1")->isChecked());
-    QVERIFY(!find<QRadioButton>("RadioButton2")->isChecked());
-    QVERIFY(!find<QRadioButton>("RadioButton3")->isEnabled());
-    QCOMPARE(find<QLabel>("Panel1")->frameStyle(), QFrame::Panel | QFrame::Sunken);
-    QCOMPARE(form->Edit2->MaxLength(), 31);
-    for (auto* button : window()->findChildren<QPushButton*>()) {
-      QVERIFY(!button->autoDefault());
-      QVERIFY(!button->isDefault());
-    }
-  }
-
-  void tabOrder() {
-    const QStringList expected = {"Edit1",   "Button1", "RadioButton1", "RadioButton2",
-                                  "Button2", "Button3", "Edit2",        "Edit3"};
-    find<QLineEdit>("Edit1")->setFocus();
-    QStringList visited;
-    for (QWidget* at = find<QLineEdit>("Edit1"); visited.size() < expected.size(); at = at->nextInFocusChain()) {
-      if (at->isEnabled() && (at->focusPolicy() & Qt::TabFocus) && at->isWindow() == false) {
-        visited << at->objectName();
-      }
-    }
-    QCOMPARE(visited, expected);
-  }
-
-  void radioButtonsExcludeEachOther() {
-    QTest::mouseClick(find<QRadioButton>("RadioButton2"), Qt::LeftButton);
-    QVERIFY(find<QRadioButton>("RadioButton2")->isChecked());
-    QVERIFY(!find<QRadioButton>("RadioButton1")->isChecked());
-    QTest::mouseClick(find<QRadioButton>("RadioButton3"), Qt::LeftButton);
-    QVERIFY(find<QRadioButton>("RadioButton2")->isChecked());
-  }
-
-  void choosingAFileFillsInTheNames_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("dbName");
-    QTest::addColumn<QString>("outputName");
-    QTest::newRow("plain") << "friends.tbl"
-                           << "friends"
-                           << "friends.pdb";
-    QTest::newRow("two extensions") << "friends.data.tbl"
-                                    << "friends.data"
-                                    << "friends.data.pdb";
-    QTest::newRow("only an extension") << ".tbl"
-                                       << ""
-                                       << ".pdb";
-    QTest::newRow("dotted folder") << "lists.d/friends"
-                                   << "friends"
-                                   << "friends.pdb";
-    QTest::newRow("japanese") << "友達の誕生日.tbl"
-                              << "友達の誕生日"
-                              << "友達の誕生日.pdb";
-  }
-
-  void choosingAFileFillsInTheNames() {
-    QFETCH(QString, file);
-    QFETCH(QString, dbName);
-    QFETCH(QString, outputName);
-    const QString path = inDir(file);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    nextFileName = path;
-    QTest::mouseClick(find<QPushButton>("Button1"), Qt::LeftButton);
-    QCOMPARE(find<QLineEdit>("Edit1")->text(), path);
-    QCOMPARE(find<QLineEdit>("Edit2")->text(), dbName);
-    QCOMPARE(find<QLineEdit>("Edit3")->text(), outputName);
-    // A bare output name lands beside the list.
-    QCOMPARE(QDir::currentPath(), QFileInfo(path).absolutePath());
-  }
-
-  void cancellingTheDialogChangesNothing() {
-    nextFileName.reset();
-    QTest::mouseClick(find<QPushButton>("Button1"), Qt::LeftButton);
-    QCOMPARE(find<QLineEdit>("Edit1")->text(), QString());
-    QCOMPARE(find<QLineEdit>("Edit2")->text(), QString("Korvel_DefultDat"));
-    QCOMPARE(find<QLineEdit>("Edit3")->text(), QString("korvel_default.pdb"));
-  }
-
-  void dialogFiltersAndStartingFile() {
-    QCOMPARE(form->OpenDialog1->QtNameFilters(),
-             QStringList({"ZELVIOデータファイル(*.tbl) (*.tbl)", "全てのファイル(*.*) (*)"}));
-    nextFileName = inDir("a.tbl");
-    QTest::mouseClick(find<QPushButton>("Button1"), Qt::LeftButton);
-    QString offered;
-    vcl::TOpenDialog::ExecuteHook = [&](const vcl::TOpenDialog& dialog) {
-      offered = dialog.FileName();
-      return std::optional<String>();
-    };
-    QTest::mouseClick(find<QPushButton>("Button1"), Qt::LeftButton);
-    QCOMPARE(offered, inDir("a.tbl"));
-  }
-
-  void typingIntoTheDatabaseNameStopsAt31Bytes() {
-    auto* edit2 = find<QLineEdit>("Edit2");
-    edit2->clear();
-    edit2->setFocus();
-    Type(edit2, "誕生日リストABCDEFGHIJKLMNO");  // 12 + 15 = 27 bytes
-    Type(edit2, "PQ記");                         // PQ fit (29), 記 would make 31: fits too
-    Type(edit2, "RS");                           // 31 bytes already: refused
-    QCOMPARE(edit2->text(), QString("誕生日リストABCDEFGHIJKLMNOPQ記"));
-    QCOMPARE(vcl::Cp932ByteLength(edit2->text()), 31);
-    edit2->backspace();
-    Type(edit2, "R記");  // R makes 30; 記 would make 32
-    QCOMPARE(edit2->text(), QString("誕生日リストABCDEFGHIJKLMNOPQR"));
-    // Text the program sets is not limited.
-    form->Edit2->SetText(QString(40, 'x'));
-    QCOMPARE(edit2->text().size(), 40);
-  }
-
-  void convertWithAnEmptyFieldDoesNothing_data() {
-    QTest::addColumn<QString>("emptyField");
-    QTest::newRow("source") << "Edit1";
-    QTest::newRow("database name") << "Edit2";
-    QTest::newRow("output") << "Edit3";
-  }
-
-  void convertWithAnEmptyFieldDoesNothing() {
-    QFETCH(QString, emptyField);
-    fillForConversion();
-    find<QLineEdit>(emptyField.toLatin1().constData())->clear();
-    PaintedTexts painted(find<QLabel>("Panel1"));
-    QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
-    QVERIFY(!QFile::exists(inDir("out.pdb")));
-    QVERIFY(!errorBox);
-    QVERIFY(!painted.texts.contains("Now Processing..."));
-  }
-
-  void spacesAreNotAnEmptyField() {
-    fillForConversion();
-    find<QLineEdit>("Edit2")->setText("   ");
-    QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
-    QVERIFY(!errorBox);
-    QCOMPARE(QByteArray::fromStdString(ReadBytes(inDir("out.pdb")).substr(0, 4)), QByteArray("   \0", 4));
-  }
-
-  void conversionGivesTheSameBytesAsTheCore_data() {
-    QTest::addColumn<QString>("radio");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("birthday") << "RadioButton1"
-                              << "friends.birthday.pdb";
-    QTest::newRow("anniversary") << "RadioButton2"
-                                 << "friends.anniversary.pdb";
-  }
-
-  void conversionGivesTheSameBytesAsTheCore() {
-    QFETCH(QString, radio);
-    QFETCH(QString, expected);
-    fillForConversion();
-    QTest::mouseClick(find<QRadioButton>(radio.toLatin1().constData()), Qt::LeftButton);
-    QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
-    QVERIFY(!errorBox);
-    QVERIFY(ReadBytes(inDir("out.pdb")) == ReadBytes(FixturePath(expected.toLatin1().constData())));
-  }
-
-  void japaneseNamesBecomeCodePage932() {
-    fillForConversion();
-    find<QLineEdit>("Edit2")->setText("友達");
-    QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
-    QCOMPARE(QByteArray::fromStdString(ReadBytes(inDir("out.pdb")).substr(0, 5)), QByteArray("\x97\x46\x92\x42\0", 5));
-  }
-
-  void bareOutputNameLandsBesideTheChosenList() {
-    QFile::copy(FixturePath("friends.tbl"), inDir("friends.tbl"));
-    nextFileName = inDir("friends.tbl");
-    QTest::mouseClick(find<QPushButton>("Button1"), Qt::LeftButton);
-    QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
-    QVERIFY(!errorBox);
-    QVERIFY(ReadBytes(inDir("friends.pdb")) == ReadBytes(FixturePath("friends.birthday.pdb")));
-  }
-
-  void statusLineShowsProcessingDuringTheRun() {
-    fillForConversion();
-    PaintedTexts painted(find<QLabel>("Panel1"));
-    QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
-    QCOMPARE(painted.texts, QStringList({"Now Processing...", kIdleCaption}));
-    QCOMPARE(find<QLabel>("Panel1")->text(), QString(kIdleCaption));
-  }
-
-  void failuresReachTheErrorBoxAndTheWindowStaysUsable_data() {
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("missing source") << "missing.tbl"
-                                    << "friends"
-                                    << "out.pdb"
-                                    << "cannot open the source list \"$DIR/missing.tbl\": No such file or directory";
-    QTest::newRow("output is the source") << "friends.tbl"
-                                          << "friends"
-                                          << "friends.tbl"
-                                          << "the output file \"$DIR/friends.tbl\" is the source list itself; "
-                                             "choose another output file";
-    QTest::newRow("name outside code page 932")
-        << "friends.tbl"
-        << "🎂"
-        << "out.pdb"
-        << "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\"";
-  }
-
-  void failuresReachTheErrorBoxAndTheWindowStaysUsable() {
-    QFETCH(QString, source);
-    QFETCH(QString, name);
-    QFETCH(QString, output);
-    QFETCH(QString, message);
-    fillForConversion();
-    find<QLineEdit>("Edit1")->setText(inDir(source));
-    find<QLineEdit>("Edit2")->setText(name);
-    find<QLineEdit>("Edit3")->setText(inDir(output));
-    PaintedTexts painted(find<QLabel>("Panel1"));
-    QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
-    QVERIFY(errorBox);
-    QCOMPARE(errorBox->caption, QString("Korvel Data Converter"));
-    QCOMPARE(errorBox->message, QString(message).replace("$DIR", dir->path()));
-    QCOMPARE(find<QLabel>("Panel1")->text(), QString(kIdleCaption));
-    QVERIFY(!QFile::exists(inDir("out.pdb")));
-    QCOMPARE(ReadBytes(inDir("friends.tbl")), ReadBytes(FixturePath("friends.tbl")));
-
-    errorBox.reset();
-    fillForConversion();
-    QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
-    QVERIFY(!errorBox);
-    QVERIFY(window()->isVisible());
-    QVERIFY(QFile::exists(inDir("out.pdb")));
-  }
-
-  void enterAndEscapePressNothing_data() {
-    QTest::addColumn<QString>("focused");
-    QTest::addColumn<int>("key");
-    QTest::newRow("enter on Edit1") << "Edit1" << int(Qt::Key_Return);
-    QTest::newRow("keypad enter on Edit3") << "Edit3" << int(Qt::Key_Enter);
-    QTest::newRow("enter on Button2") << "Button2" << int(Qt::Key_Return);
-    QTest::newRow("escape on Edit2") << "Edit2" << int(Qt::Key_Escape);
-    QTest::newRow("escape on Button3") << "Button3" << int(Qt::Key_Escape);
-  }
-
-  void enterAndEscapePressNothing() {
-    QFETCH(QString, focused);
-    QFETCH(int, key);
-    fillForConversion();
-    auto* target = find<QWidget>(focused.toLatin1().constData());
-    target->setFocus();
-    QTest::keyClick(target, Qt::Key(key));
-    QVERIFY(!QFile::exists(inDir("out.pdb")));
-    QVERIFY(window()->isVisible());
-  }
-
-  void exitButtonClosesTheWindow() {
-    QTest::mouseClick(find<QPushButton>("Button3"), Qt::LeftButton);
-    QVERIFY(!window()->isVisible());
-  }
+  korvel::test::TempDir dir;
+  fs::path startFolder = fs::current_path();
+  std::unique_ptr<TForm1> form;
+  std::optional<ErrorBox> errorBox;
+  std::optional<String> nextFileName;
 };
 
-int main(int argc, char* argv[]) {
-  vcl::TApplication application(argc, argv);
-  application.SetTitle("Korvel Data Converter");
-  TForm1Test test;
-  return QTest::qExec(&test, argc, argv);
+TEST_F(TForm1Test, WindowAsDesigned) {
+  const vcl::testing::FormLook look = vcl::testing::LookOf(*form);
+  EXPECT_EQ(look.caption, String("Korvel Data Converter  Ver.1.0"));
+  EXPECT_EQ((Rect{look.left, look.top, look.clientWidth, look.clientHeight}), (Rect{192, 100, 285, 185}));
+  EXPECT_FALSE(look.resizable);
+  EXPECT_EQ(look.fontFamily, String("ＭＳ Ｐゴシック"));
+  EXPECT_EQ(look.fontPixelHeight, 12);
+  EXPECT_EQ(look.fontFace, String("IPAPGothic"));
+  EXPECT_TRUE(look.hasIcon);
 }
 
-#include "tform1_test.moc"
+struct DesignedControl {
+  const char* name;
+  const char* kind;  // Qt's class, the Win32 class
+  Rect bounds;
+  const char* text;
+};
+
+void PrintTo(const DesignedControl& c, std::ostream* out) { *out << c.name; }
+
+class ControlDesign : public TForm1Test, public ::testing::WithParamInterface<DesignedControl> {};
+
+TEST_P(ControlDesign, PlacedAndCaptionedAsDesigned) {
+  const DesignedControl& designed = GetParam();
+  const vcl::TControl& control = Control(designed.name);
+  EXPECT_PRED_FORMAT2(::testing::IsSubstring, vcl::testing::ClassOf(control).ToUtf8(), designed.kind);
+  EXPECT_EQ(vcl::testing::BoundsOf(control), designed.bounds);
+  EXPECT_FALSE(vcl::testing::HasToolTip(control));
+  EXPECT_EQ(vcl::testing::ShownText(control), String(designed.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TForm1, ControlDesign,
+    ::testing::Values(DesignedControl{"Panel1", "QLabel Static", {4, 160, 277, 21}, kIdleCaption},
+                      DesignedControl{"Edit1", "QLineEdit Edit", {48, 8, 169, 20}, ""},
+                      DesignedControl{"Button1", "QPushButton Button", {224, 8, 55, 21}, "選択..."},
+                      DesignedControl{"RadioGroup1", "QGroupBox Button", {8, 36, 137, 81}, "データの種類"},
+                      DesignedControl{"RadioButton1", "QRadioButton Button", {24, 52, 113, 17}, "誕生日データ"},
+                      DesignedControl{"RadioButton2", "QRadioButton Button", {24, 72, 113, 17}, "記念日データ"},
+                      DesignedControl{"RadioButton3", "QRadioButton Button", {24, 92, 113, 17}, "その他のデータ"},
+                      DesignedControl{"Button2", "QPushButton Button", {4, 128, 185, 25}, "変換実行"},
+                      DesignedControl{"Button3", "QPushButton Button", {196, 128, 85, 25}, "終了"},
+                      DesignedControl{"Edit2", "QLineEdit Edit", {152, 52, 125, 20}, "Korvel_DefultDat"},
+                      DesignedControl{"Edit3", "QLineEdit Edit", {152, 100, 121, 20}, "korvel_default.pdb"},
+                      DesignedControl{"Label1", "QLabel Static", {8, 12, 36, 12}, "変換元"},
+                      DesignedControl{"Label2", "QLabel Static", {152, 36, 76, 12}, "PalmでのDB名"},
+                      DesignedControl{"Label3", "QLabel Static", {152, 84, 115, 12}, "出力ファイル名(Win上)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TForm1Test, StartState) {
+  EXPECT_TRUE(form->RadioButton1->Checked());
+  EXPECT_FALSE(form->RadioButton2->Checked());
+  EXPECT_FALSE(form->RadioButton3->Enabled());
+  EXPECT_EQ(form->Panel1->BevelInner(), vcl::TPanelBevel::bvLowered);
+  EXPECT_EQ(form->Edit2->MaxLength(), 31);
+  for (const char* radio : {"RadioButton1", "RadioButton2", "RadioButton3"}) {
+    EXPECT_TRUE(vcl::testing::IsAbove(Control(radio), Control("RadioGroup1"))) << radio;
+  }
+}
+
+TEST_F(TForm1Test, TabOrder) {
+  const std::vector<String> expected = {"Edit1",   "Button1", "RadioButton1", "RadioButton2",
+                                        "Button2", "Button3", "Edit2",        "Edit3"};
+  EXPECT_EQ(vcl::testing::TabChain(*form), expected);
+}
+
+TEST_F(TForm1Test, RadioButtonsExcludeEachOther) {
+  Click("RadioButton2");
+  EXPECT_TRUE(form->RadioButton2->Checked());
+  EXPECT_FALSE(form->RadioButton1->Checked());
+  Click("RadioButton3");
+  EXPECT_TRUE(form->RadioButton2->Checked());
+  EXPECT_FALSE(form->RadioButton3->Checked());
+}
+
+struct ChosenFile {
+  const char* file;
+  const char* dbName;
+  const char* outputName;
+};
+
+void PrintTo(const ChosenFile& c, std::ostream* out) { *out << c.file; }
+
+class ChoosingAFile : public TForm1Test, public ::testing::WithParamInterface<ChosenFile> {};
+
+TEST_P(ChoosingAFile, FillsInTheNamesAndMovesToItsFolder) {
+  const String path = InDir(GetParam().file);
+  fs::create_directories(vcl::ToPath(path).parent_path());
+  nextFileName = path;
+  Click("Button1");
+  EXPECT_EQ(form->Edit1->Text(), path);
+  EXPECT_EQ(form->Edit2->Text(), String(GetParam().dbName));
+  EXPECT_EQ(form->Edit3->Text(), String(GetParam().outputName));
+  // A bare output name lands beside the list.
+  EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(vcl::ToPath(path).parent_path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(TForm1, ChoosingAFile,
+                         ::testing::Values(ChosenFile{"friends.tbl", "friends", "friends.pdb"},
+                                           ChosenFile{"friends.data.tbl", "friends.data", "friends.data.pdb"},
+                                           ChosenFile{".tbl", "", ".pdb"},
+                                           ChosenFile{"lists.d/friends", "friends", "friends.pdb"},
+                                           ChosenFile{"友達の誕生日.tbl", "友達の誕生日", "友達の誕生日.pdb"}));
+
+TEST_F(TForm1Test, CancellingTheDialogChangesNothing) {
+  Click("Button1");
+  EXPECT_EQ(form->Edit1->Text(), String());
+  EXPECT_EQ(form->Edit2->Text(), String("Korvel_DefultDat"));
+  EXPECT_EQ(form->Edit3->Text(), String("korvel_default.pdb"));
+}
+
+TEST_F(TForm1Test, DialogFiltersAndStartingFile) {
+  EXPECT_EQ(form->OpenDialog1->Filter(), String("ZELVIOデータファイル(*.tbl)|*.tbl|全てのファイル(*.*)|*.*"));
+  nextFileName = InDir("a.tbl");
+  Click("Button1");
+  String offered;
+  vcl::TOpenDialog::ExecuteHook = [&](const vcl::TOpenDialog& dialog) {
+    offered = dialog.FileName();
+    return std::optional<String>();
+  };
+  Click("Button1");
+  EXPECT_EQ(offered, InDir("a.tbl"));
+}
+
+TEST_F(TForm1Test, TypingIntoTheDatabaseNameStopsAt31Bytes) {
+  vcl::TEdit& edit2 = Edit("Edit2");
+  edit2.SetText("");
+  vcl::testing::Type(edit2, "誕生日リストABCDEFGHIJKLMNO");  // 12 + 15 = 27 bytes
+  vcl::testing::Type(edit2, "PQ記");                         // PQ fit (29), 記 makes 31: fits too
+  vcl::testing::Type(edit2, "RS");                           // 31 bytes already: refused
+  EXPECT_EQ(edit2.Text(), String("誕生日リストABCDEFGHIJKLMNOPQ記"));
+  vcl::testing::Press(edit2, vcl::testing::Key::Backspace);
+  vcl::testing::Type(edit2, "R記");  // R makes 30; 記 would make 32
+  EXPECT_EQ(edit2.Text(), String("誕生日リストABCDEFGHIJKLMNOPQR"));
+  // Text the program sets is not limited.
+  edit2.SetText(std::u16string(40, u'x'));
+  EXPECT_EQ(edit2.Text().Length(), 40);
+}
+
+class ConvertWithAnEmptyField : public TForm1Test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ConvertWithAnEmptyField, DoesNothing) {
+  FillForConversion();
+  Edit(GetParam()).SetText("");
+  const vcl::testing::PaintLog painted(*form->Panel1);
+  Click("Button2");
+  EXPECT_FALSE(ExistsInDir("out.pdb"));
+  EXPECT_FALSE(errorBox);
+  EXPECT_EQ(std::count(painted.Texts().begin(), painted.Texts().end(), String("Now Processing...")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TForm1, ConvertWithAnEmptyField, ::testing::Values("Edit1", "Edit2", "Edit3"));
+
+TEST_F(TForm1Test, SpacesAreNotAnEmptyField) {
+  FillForConversion();
+  Edit("Edit2").SetText("   ");
+  Click("Button2");
+  EXPECT_FALSE(errorBox);
+  EXPECT_EQ(ReadFile((dir.path() / "out.pdb").string()).substr(0, 4), std::string("   \0", 4));
+}
+
+struct KindCase {
+  const char* radio;
+  const char* expected;
+};
+
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.radio; }
+
+class Conversion : public TForm1Test, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(Conversion, GivesTheSameBytesAsTheCore) {
+  FillForConversion();
+  Click(GetParam().radio);
+  Click("Button2");
+  EXPECT_FALSE(errorBox);
+  EXPECT_TRUE(SameBytes(ReadDataFile(GetParam().expected), ReadFile((dir.path() / "out.pdb").string())));
+}
+
+INSTANTIATE_TEST_SUITE_P(TForm1, Conversion,
+                         ::testing::Values(KindCase{"RadioButton1", "friends.birthday.pdb"},
+                                           KindCase{"RadioButton2", "friends.anniversary.pdb"}));
+
+TEST_F(TForm1Test, JapaneseNamesBecomeCodePage932) {
+  FillForConversion();
+  Edit("Edit2").SetText("友達");
+  Click("Button2");
+  EXPECT_EQ(ReadFile((dir.path() / "out.pdb").string()).substr(0, 5), std::string("\x97\x46\x92\x42\0", 5));
+}
+
+TEST_F(TForm1Test, BareOutputNameLandsBesideTheChosenList) {
+  fs::copy_file(DataPath("friends.tbl"), dir.path() / "friends.tbl");
+  nextFileName = InDir("friends.tbl");
+  Click("Button1");
+  Click("Button2");
+  EXPECT_FALSE(errorBox);
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile((dir.path() / "friends.pdb").string())));
+}
+
+TEST_F(TForm1Test, StatusLineShowsProcessingDuringTheRun) {
+  FillForConversion();
+  const vcl::testing::PaintLog painted(*form->Panel1);
+  Click("Button2");
+  EXPECT_EQ(painted.Texts(), (std::vector<String>{"Now Processing...", kIdleCaption}));
+  EXPECT_EQ(form->Panel1->Caption(), String(kIdleCaption));
+}
+
+struct FailureCase {
+  const char* label;
+  const char* source;
+  const char* name;
+  const char* output;
+  const char* message;  // "$DIR/" is the test's folder
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
+
+class Failure : public TForm1Test, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failure, ReachesTheErrorBoxAndTheWindowStaysUsable) {
+  const FailureCase& failure = GetParam();
+  FillForConversion();
+  Edit("Edit1").SetText(InDir(failure.source));
+  Edit("Edit2").SetText(failure.name);
+  Edit("Edit3").SetText(InDir(failure.output));
+  Click("Button2");
+  ASSERT_TRUE(errorBox);
+  EXPECT_EQ(errorBox->caption, String("Korvel Data Converter"));
+  std::u16string message = String(failure.message).Utf16();
+  if (const auto at = message.find(u"$DIR/"); at != std::u16string::npos) {
+    message.replace(at, 5, vcl::FromPath(dir.path() / "").Utf16());
+  }
+  EXPECT_EQ(errorBox->message, String(message));
+  EXPECT_EQ(form->Panel1->Caption(), String(kIdleCaption));
+  EXPECT_FALSE(ExistsInDir("out.pdb"));
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile((dir.path() / "friends.tbl").string())));
+
+  errorBox.reset();
+  FillForConversion();
+  Click("Button2");
+  EXPECT_FALSE(errorBox);
+  EXPECT_TRUE(vcl::testing::IsVisible(*form));
+  EXPECT_TRUE(ExistsInDir("out.pdb"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TForm1, Failure,
+    ::testing::Values(FailureCase{"MissingSource", "missing.tbl", "friends", "out.pdb",
+                                  "cannot open the source list \"$DIR/missing.tbl\": No such file or directory"},
+                      FailureCase{
+                          "OutputIsTheSource", "friends.tbl", "friends", "friends.tbl",
+                          "the output file \"$DIR/friends.tbl\" is the source list itself; choose another output file"},
+                      FailureCase{"NameOutsideCodePage932", "friends.tbl", "🎂", "out.pdb",
+                                  "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct KeyCase {
+  const char* label;
+  const char* focused;
+  vcl::testing::Key key;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.label; }
+
+class KeyPress : public TForm1Test, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyPress, EnterAndEscapePressNothing) {
+  FillForConversion();
+  vcl::testing::Press(Control(GetParam().focused), GetParam().key);
+  EXPECT_FALSE(ExistsInDir("out.pdb"));
+  EXPECT_TRUE(vcl::testing::IsVisible(*form));
+}
+
+INSTANTIATE_TEST_SUITE_P(TForm1, KeyPress,
+                         ::testing::Values(KeyCase{"EnterOnEdit1", "Edit1", vcl::testing::Key::Enter},
+                                           KeyCase{"KeypadEnterOnEdit3", "Edit3", vcl::testing::Key::KeypadEnter},
+                                           KeyCase{"EnterOnButton2", "Button2", vcl::testing::Key::Enter},
+                                           KeyCase{"EscapeOnEdit2", "Edit2", vcl::testing::Key::Escape},
+                                           KeyCase{"EscapeOnButton3", "Button3", vcl::testing::Key::Escape}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(TForm1Test, ExitButtonClosesTheWindow) {
+  Click("Button3");
+  EXPECT_FALSE(vcl::testing::IsVisible(*form));
+}
+
+}  // namespace

@@ -1,12 +1,6 @@
-// The component layer's own behaviour where the window tests cannot see it:
-// the real modal dialogs (answered by a timer), byte counting and file names.
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
+// The component layer's own behaviour, on every backend: texts, byte
+// counting, file names and filters, handlers that throw, and ownership.
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -14,112 +8,106 @@
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Testing.h"
 
 namespace {
 
-// Runs `answer` on the modal widget of type Widget once it is open.
-template <class Widget, class Answer>
-void WhenModalOpens(Answer answer) {
-  QTimer::singleShot(0, [answer] {
-    auto* widget = qobject_cast<Widget*>(QApplication::activeModalWidget());
-    QVERIFY(widget);
-    answer(widget);
-  });
+using vcl::String;
+
+TEST(String, ConvertsBetweenUtf8AndUtf16) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"", u""}, {"Korvel", u"Korvel"}, {"誕生日ｺﾙ", u"誕生日ｺﾙ"}, {"a🎂", u"a\xD83C\xDF82"}, {"\xC3\xA9", u"\u00E9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(String::FromUtf8(c.utf8).Utf16(), c.utf16) << c.utf8;
+    EXPECT_EQ(String(c.utf16).ToUtf8(), c.utf8) << c.utf8;
+  }
 }
 
-}  // namespace
+TEST(String, MalformedInputBecomesReplacementCharacters) {
+  EXPECT_EQ(String::FromUtf8("a\x82\xA0z").Utf16(), u"a\uFFFD\uFFFDz");  // Shift-JIS bytes
+  EXPECT_EQ(String::FromUtf8("\xC0\xAF").Utf16(), u"\uFFFD");            // overlong "/"
+  EXPECT_EQ(String::FromUtf8("\xED\xA0\x80").Utf16(), u"\uFFFD");        // a surrogate
+  EXPECT_EQ(String::FromUtf8("\xE6\x97").Utf16(), u"\uFFFD");            // cut short
+  EXPECT_EQ(String(u"\xD83C"
+                   u"x")
+                .ToUtf8(),
+            "\xEF\xBF\xBDx");  // lone surrogate
+}
 
-class VclTest : public QObject {
-  Q_OBJECT
+TEST(String, JoinsAndCompares) {
+  EXPECT_EQ(String("友達") + ".pdb", String("友達.pdb"));
+  EXPECT_TRUE(String().IsEmpty());
+  EXPECT_FALSE(String(" ").IsEmpty());
+  EXPECT_LT(String("a"), String("b"));
+}
 
- private slots:
-  void cp932ByteLength_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("bytes");
-    QTest::newRow("ascii") << "Korvel_DefultDat" << 16;
-    QTest::newRow("kanji and kana") << "誕生日リスト" << 12;
-    QTest::newRow("half-width katakana") << "ｺﾙｳﾞｪﾙ" << 6;
-    QTest::newRow("mixed") << "PalmでのDB名" << 12;
-    QTest::newRow("outside code page 932 counts two") << "a🎂" << 3;
+TEST(Cp932ByteLength, CountsDoubleByteCharactersAsTwo) {
+  struct Case {
+    const char* text;
+    int bytes;
+  };
+  for (const Case& c : {Case{"Korvel_DefultDat", 16}, Case{"誕生日リスト", 12}, Case{"ｺﾙｳﾞｪﾙ", 6},
+                        Case{"PalmでのDB名", 12}, Case{"a🎂", 3}}) {
+    EXPECT_EQ(vcl::Cp932ByteLength(c.text), c.bytes) << c.text;
   }
+}
 
-  void cp932ByteLength() {
-    QFETCH(QString, text);
-    QFETCH(int, bytes);
-    QCOMPARE(vcl::Cp932ByteLength(text), bytes);
-  }
+TEST(FileNames, NamePartAndExtension) {
+  EXPECT_EQ(vcl::ExtractFileName("/home/u/友達.tbl"), String("友達.tbl"));
+  EXPECT_EQ(vcl::ChangeFileExt("/home/u.d/friends.data.tbl", ".pdb"), String("/home/u.d/friends.data.pdb"));
+  EXPECT_EQ(vcl::ChangeFileExt("/home/u.d/friends", ".pdb"), String("/home/u.d/friends.pdb"));
+  EXPECT_EQ(vcl::FromPath(vcl::ToPath("友達/a.tbl")), String("友達/a.tbl"));
+}
 
-  void fileNameFunctions() {
-    QCOMPARE(vcl::ExtractFileName("/home/u/友達.tbl"), QString("友達.tbl"));
-    QCOMPARE(vcl::ChangeFileExt("/home/u.d/friends.data.tbl", ".pdb"), QString("/home/u.d/friends.data.pdb"));
-    QCOMPARE(vcl::ChangeFileExt("/home/u.d/friends", ".pdb"), QString("/home/u.d/friends.pdb"));
-  }
+TEST(FilterPairs, SplitsDescriptionsAndPatterns) {
+  using Pairs = std::vector<std::pair<String, String>>;
+  EXPECT_EQ(vcl::FilterPairs("リスト(*.tbl)|*.tbl|全て(*.*)|*.*"),
+            (Pairs{{"リスト(*.tbl)", "*.tbl"}, {"全て(*.*)", "*.*"}}));
+  EXPECT_EQ(vcl::FilterPairs("a|*.a;*.b|lone"), (Pairs{{"a", "*.a;*.b"}}));
+  EXPECT_EQ(vcl::FilterPairs(""), Pairs{});
+}
 
-  void openDialogShowsTheFiltersAndAcceptsANewName() {
-    QTemporaryDir dir;
-    vcl::TOpenDialog dialog(nullptr);
-    dialog.SetFilter("ZELVIOデータファイル(*.tbl)|*.tbl|全てのファイル(*.*)|*.*");
-    const QString chosen = dir.filePath("not-yet-there");
-    QStringList filters;
-    QFileDialog::FileMode mode = QFileDialog::ExistingFile;
-    WhenModalOpens<QFileDialog>([&](QFileDialog* shown) {
-      filters = shown->nameFilters();
-      mode = shown->fileMode();
-      shown->selectFile(chosen);
-      static_cast<QDialog*>(shown)->accept();
-    });
-    QVERIFY(dialog.Execute());
-    QCOMPARE(filters, QStringList({"ZELVIOデータファイル(*.tbl) (*.tbl)", "全てのファイル(*.*) (*)"}));
-    QCOMPARE(mode, QFileDialog::AnyFile);
-    QCOMPARE(dialog.FileName(), chosen);
-    QCOMPARE(QDir::currentPath(), dir.path());
+TEST(TButton, ExceptionsFromTheClickHandlerReachTheErrorBox) {
+  String caption;
+  String shown;
+  vcl::TApplication::ErrorBoxHook = [&](const String& title, const String& message) {
+    caption = title;
+    shown = message;
+  };
+  vcl::TForm form(nullptr);
+  auto* button = new vcl::TButton(&form);
+  button->SetBounds(0, 0, 50, 20);
+  button->OnClick = [](vcl::TObject*) { throw std::runtime_error("disk full"); };
+  vcl::testing::ShowAndWait(form);
+  vcl::testing::Click(*button);
+  vcl::TApplication::ErrorBoxHook = nullptr;
+  EXPECT_EQ(caption, String("Korvel Data Converter"));
+  EXPECT_EQ(shown, String("disk full"));
+}
 
-    QString openedIn;
-    WhenModalOpens<QFileDialog>([&](QFileDialog* shown) {
-      openedIn = shown->directory().path();
-      shown->reject();
-    });
-    QVERIFY(!dialog.Execute());
-    QCOMPARE(openedIn, dir.path());
-    QCOMPARE(dialog.FileName(), chosen);
-  }
-
-  void errorBoxShowsTheMessageUnderTheTitle() {
-    vcl::Application->SetTitle("Korvel Data Converter");
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
-      title = box->windowTitle();
-      text = box->text();
-      icon = box->icon();
-      buttons = box->standardButtons();
-      box->accept();
-    });
-    vcl::Application->ShowException(std::runtime_error("cannot open the source list \"a.tbl\""));
-    QCOMPARE(title, QString("Korvel Data Converter"));
-    QCOMPARE(text, QString("cannot open the source list \"a.tbl\""));
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-  }
-
-  void exceptionsFromAClickHandlerReachTheErrorBox() {
-    QString shown;
-    vcl::TApplication::ErrorBoxHook = [&](const QString&, const QString& message) { shown = message; };
-    vcl::TForm form(nullptr);
-    auto* button = new vcl::TButton(&form);
-    button->OnClick = [](vcl::TObject*) { throw std::runtime_error("disk full"); };
-    QTest::mouseClick(button->Widget(), Qt::LeftButton);
-    vcl::TApplication::ErrorBoxHook = nullptr;
-    QCOMPARE(shown, QString("disk full"));
+// A control whose constructor throws once its native part exists.
+class FailingButton : public vcl::TButton {
+ public:
+  explicit FailingButton(vcl::TForm* Owner) : TButton(Owner) {
+    SetName("Failing");
+    throw std::runtime_error("cannot finish");
   }
 };
 
-int main(int argc, char* argv[]) {
-  vcl::TApplication application(argc, argv);
-  VclTest test;
-  return QTest::qExec(&test, argc, argv);
+TEST(TComponent, AControlWhoseConstructorThrowsLeavesItsOwner) {
+  auto form = std::make_unique<vcl::TForm>(nullptr);
+  auto* kept = new vcl::TButton(form.get());
+  kept->SetName("Kept");
+  EXPECT_THROW(new FailingButton(form.get()), std::runtime_error);
+  EXPECT_EQ(form->FindComponent("Failing"), nullptr);
+  EXPECT_EQ(form->FindComponent("Kept"), kept);
+  // Destroying the form now frees each control once, before the form's window.
+  form.reset();
 }
 
-#include "vcl_test.moc"
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// Drives a form as a user would, for tests that run against every backend:
+// controls found by name, clicks and keys through the system's own input
+// handling, and what the system shows read back from it.
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+
+namespace vcl::testing {
+
+// The control called `name` on `form`; throws when there is none of that type.
+template <class Control = TControl>
+Control& Find(const TForm& form, const String& name) {
+  auto* control = dynamic_cast<Control*>(form.FindComponent(name));
+  if (!control) throw std::invalid_argument("no such control: " + name.ToUtf8());
+  return *control;
+}
+
+struct Rect {
+  int left, top, width, height;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rect& rect);
+
+// What the system shows of a form.
+struct FormLook {
+  String caption;
+  int left, top;  // of the frame on the screen, in pixels at 96 DPI
+  int clientWidth, clientHeight;
+  bool resizable;
+  String fontFamily;
+  int fontPixelHeight;
+  String fontFace;  // the face drawn: the family or its substitute
+  bool hasIcon;
+};
+
+// Shows `form` and returns once the system has put it on the screen.
+void ShowAndWait(TForm& form);
+bool IsVisible(const TForm& form);
+FormLook LookOf(const TForm& form);
+
+// The text the control shows: its caption, or what its edit holds.
+String ShownText(const TControl& control);
+// Within the client area, in pixels at 96 DPI.
+Rect BoundsOf(const TControl& control);
+// The control's class as the system names it ("Button", "QPushButton").
+String ClassOf(const TControl& control);
+bool HasToolTip(const TControl& control);
+// Whether `upper` is drawn over `lower` where they overlap.
+bool IsAbove(const TControl& upper, const TControl& lower);
+
+// A left click at the control's centre.
+void Click(TControl& control);
+// Focuses the control and types `text` character by character.
+void Type(TControl& control, const String& text);
+enum class Key { Enter, KeypadEnter, Escape, Backspace };
+// Focuses the control and presses and releases `key`.
+void Press(TControl& control, Key key);
+// Names of the controls Tab visits, from the first one, once round.
+std::vector<String> TabChain(const TForm& form);
+
+// Records the text a control shows each time it is painted, while it lives.
+class PaintLog {
+ public:
+  explicit PaintLog(TControl& control);
+  ~PaintLog();
+  PaintLog(const PaintLog&) = delete;
+  PaintLog& operator=(const PaintLog&) = delete;
+  const std::vector<String>& Texts() const { return texts_; }
+
+ private:
+  class Watch;
+  std::vector<String> texts_;
+  std::unique_ptr<Watch> watch_;
+};
+
+}  // namespace vcl::testing

@@ -1,0 +1,73 @@
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+#include "vcl/Dialogs.h"
+#include "vcl/qt/QtNative.h"
+
+namespace vcl::qt {
+namespace {
+
+QWidget* WindowOf(native::Form* form) { return form ? &static_cast<QtForm*>(form)->Window() : nullptr; }
+
+class QtApplication : public native::Application {
+ public:
+  QtApplication(int& argc, char** argv) : qt_(argc, argv) {}
+  void SetIcon(const TIcon& icon) override { QApplication::setWindowIcon(QIcon(IconResourcePath(icon))); }
+  void Run(native::Form& mainForm) override {
+    mainForm.Show();
+    QApplication::exec();
+  }
+  void ShowErrorBox(const String& caption, const String& message, native::Form* owner) override {
+    QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(message), QMessageBox::Ok, WindowOf(owner));
+    box.exec();
+  }
+
+ private:
+  QApplication qt_;
+};
+
+// The filters as Qt takes them, one "description (patterns)" each.
+QStringList NameFilters(const String& filter) {
+  QStringList filters;
+  for (const auto& [description, patterns] : FilterPairs(filter)) {
+    QStringList each = ToQt(patterns).split(';', Qt::SkipEmptyParts);
+    // Qt's "*.*" wants a dot in the name; here it means every file.
+    for (QString& pattern : each) {
+      if (pattern == "*.*") pattern = "*";
+    }
+    filters << ToQt(description) + " (" + each.join(' ') + ")";
+  }
+  return filters;
+}
+
+}  // namespace
+}  // namespace vcl::qt
+
+namespace vcl::native {
+
+std::unique_ptr<Application> CreateApplication(int& argc, char** argv) {
+  return std::make_unique<qt::QtApplication>(argc, argv);
+}
+
+std::u16string_view PathDelimiters() { return u"/"; }
+
+std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner) {
+  QFileDialog dialog(qt::WindowOf(owner));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(qt::NameFilters(filter));
+  if (!fileName.IsEmpty()) {
+    const QString previous = qt::ToQt(fileName);
+    dialog.setDirectory(QFileInfo(previous).absolutePath());
+    dialog.selectFile(previous);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return qt::FromQt(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+}
+
+}  // namespace vcl::native

@@ -1,0 +1,163 @@
+#include <QApplication>
+#include <QFont>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QValidator>
+
+#include "vcl/ExtCtrls.h"
+#include "vcl/qt/QtNative.h"
+
+namespace vcl::qt {
+namespace {
+
+QString TextOf(const QLabel& label) { return label.text(); }
+QString TextOf(const QLineEdit& edit) { return edit.text(); }
+QString TextOf(const QAbstractButton& button) { return button.text(); }
+QString TextOf(const QGroupBox& box) { return box.title(); }
+void SetTextOf(QLabel& label, const QString& text) { label.setText(text); }
+void SetTextOf(QLineEdit& edit, const QString& text) { edit.setText(text); }
+void SetTextOf(QAbstractButton& button, const QString& text) { button.setText(text); }
+void SetTextOf(QGroupBox& box, const QString& text) { box.setTitle(text); }
+
+template <class QtWidget>
+class Typed : public QtControl {
+ public:
+  explicit Typed(QWidget* parent) : QtControl(std::make_unique<QtWidget>(parent)) {}
+  QtWidget& Qt() const { return static_cast<QtWidget&>(Widget()); }
+  String Text() const override { return FromQt(TextOf(Qt())); }
+  void SetText(const String& text) override { SetTextOf(Qt(), ToQt(text)); }
+};
+
+// Refuses typed or pasted text the edit's component does not accept.
+class AcceptingValidator final : public QValidator {
+ public:
+  AcceptingValidator(QObject* parent, std::function<bool(const String&)> accepts)
+      : QValidator(parent), accepts_(std::move(accepts)) {}
+  State validate(QString& input, int&) const override { return accepts_(FromQt(input)) ? Acceptable : Invalid; }
+
+ private:
+  std::function<bool(const String&)> accepts_;
+};
+
+class Edit : public Typed<QLineEdit> {
+ public:
+  Edit(QWidget* parent, std::function<bool(const String&)> accepts) : Typed(parent) {
+    if (accepts) Qt().setValidator(new AcceptingValidator(&Qt(), std::move(accepts)));
+  }
+};
+
+class Button : public Typed<QPushButton> {
+ public:
+  Button(QWidget* parent, std::function<void()> clicked) : Typed(parent) {
+    // No default button: Enter presses nothing, even on a focused button.
+    Qt().setAutoDefault(false);
+    if (clicked) QObject::connect(&Qt(), &QPushButton::clicked, std::move(clicked));
+  }
+};
+
+class RadioButton : public Typed<QRadioButton> {
+ public:
+  using Typed::Typed;
+  bool Checked() const override { return Qt().isChecked(); }
+  void SetChecked(bool checked) override { Qt().setChecked(checked); }
+};
+
+class GroupFrame : public Typed<QGroupBox> {
+ public:
+  explicit GroupFrame(QWidget* parent) : Typed(parent) {
+    Qt().setFocusPolicy(Qt::NoFocus);
+    Qt().lower();
+  }
+};
+
+class Panel : public Typed<QLabel> {
+ public:
+  explicit Panel(QWidget* parent) : Typed(parent) {
+    Qt().setAlignment(Qt::AlignCenter);
+    Qt().setFocusPolicy(Qt::NoFocus);
+  }
+  void SetBevel(TPanelBevel bevel) override {
+    switch (bevel) {
+      case TPanelBevel::bvNone:
+        Qt().setFrameStyle(QFrame::NoFrame);
+        break;
+      case TPanelBevel::bvLowered:
+        Qt().setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        break;
+      case TPanelBevel::bvRaised:
+        Qt().setFrameStyle(QFrame::Panel | QFrame::Raised);
+        break;
+    }
+    Qt().setLineWidth(1);
+  }
+};
+
+QColor ToQt(TColor color) {
+  const auto value = static_cast<std::uint32_t>(color);
+  if (IsSystemColor(color)) return QApplication::palette().color(QPalette::Button);
+  return QColor(value & 0xFF, value >> 8 & 0xFF, value >> 16 & 0xFF);
+}
+
+}  // namespace
+
+QString IconResourcePath(const TIcon& icon) { return ":/vcl/icons/" + ToQt(icon.ResourceName()); }
+
+QtForm::QtForm() : window_(std::make_unique<QWidget>()) {
+  window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
+void QtForm::SetClientSize(int width, int height) {
+  if (fixed_) {
+    window_->setFixedSize(width, height);
+  } else {
+    window_->resize(width, height);
+  }
+}
+
+void QtForm::SetColor(TColor color) {
+  QPalette palette = window_->palette();
+  palette.setColor(QPalette::Window, ToQt(color));
+  window_->setPalette(palette);
+  window_->setAutoFillBackground(true);
+}
+
+void QtForm::SetFont(const String& family, int pixelHeight, const String& substitute) {
+  QFont::insertSubstitution(ToQt(family), ToQt(substitute));
+  QFont font(ToQt(family));
+  font.setPixelSize(pixelHeight);
+  window_->setFont(font);
+}
+
+void QtForm::SetIcon(const TIcon& icon) { window_->setWindowIcon(QIcon(IconResourcePath(icon))); }
+
+// Qt's focus chain and stacking follow the order of creation already.
+std::unique_ptr<native::Control> QtForm::CreateControl(native::ControlKind kind, native::ControlEvents events) {
+  QWidget* parent = window_.get();
+  switch (kind) {
+    case native::ControlKind::Label:
+      return std::make_unique<Typed<QLabel>>(parent);
+    case native::ControlKind::Edit:
+      return std::make_unique<Edit>(parent, std::move(events.accepts));
+    case native::ControlKind::Button:
+      return std::make_unique<Button>(parent, std::move(events.clicked));
+    case native::ControlKind::RadioButton:
+      return std::make_unique<RadioButton>(parent);
+    case native::ControlKind::GroupFrame:
+      return std::make_unique<GroupFrame>(parent);
+    case native::ControlKind::Panel:
+      return std::make_unique<Panel>(parent);
+  }
+  return nullptr;
+}
+
+}  // namespace vcl::qt
+
+namespace vcl::native {
+std::unique_ptr<Form> CreateForm() { return std::make_unique<qt::QtForm>(); }
+}  // namespace vcl::native

@@ -1,0 +1,57 @@
+#pragma once
+// The Qt backend's native parts, shared by its sources and its test driver.
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "vcl/Native.h"
+
+namespace vcl::qt {
+
+inline QString ToQt(const String& text) { return QString::fromStdU16String(text.Utf16()); }
+inline String FromQt(const QString& text) { return text.toStdU16String(); }
+
+// One widget on a form, owned here: it goes before the form's window does.
+class QtControl : public native::Control {
+ public:
+  explicit QtControl(std::unique_ptr<QWidget> widget) : widget_(std::move(widget)) {}
+  QWidget& Widget() const { return *widget_; }
+
+  void SetName(const String& name) override { widget_->setObjectName(ToQt(name)); }
+  void SetBounds(int left, int top, int width, int height) override { widget_->setGeometry(left, top, width, height); }
+  bool Enabled() const override { return widget_->isEnabled(); }
+  void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
+  void Repaint() override { widget_->repaint(); }
+
+ private:
+  std::unique_ptr<QWidget> widget_;
+};
+
+class QtForm : public native::Form {
+ public:
+  QtForm();
+  QWidget& Window() const { return *window_; }
+
+  String Caption() const override { return FromQt(window_->windowTitle()); }
+  void SetCaption(const String& caption) override { window_->setWindowTitle(ToQt(caption)); }
+  void SetFixedBorder(bool fixed) override { fixed_ = fixed; }
+  void SetClientSize(int width, int height) override;
+  void SetPosition(int left, int top) override { window_->move(left, top); }
+  void SetColor(TColor color) override;
+  void SetFont(const String& family, int pixelHeight, const String& substitute) override;
+  void SetIcon(const TIcon& icon) override;
+  void Show() override { window_->show(); }
+  void Close() override { window_->close(); }
+  std::unique_ptr<native::Control> CreateControl(native::ControlKind kind, native::ControlEvents events) override;
+
+ private:
+  std::unique_ptr<QWidget> window_;
+  bool fixed_ = false;
+};
+
+// Where the program's icons are among Qt's resources (see vcl_add_icon).
+QString IconResourcePath(const TIcon& icon);
+
+}  // namespace vcl::qt

@@ -1,0 +1,117 @@
+#include <QApplication>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QTest>
+
+#include "vcl/Testing.h"
+#include "vcl/qt/QtNative.h"
+
+namespace vcl::testing {
+namespace {
+
+QWidget& WidgetOf(const TControl& control) { return static_cast<qt::QtControl&>(control.Native()).Widget(); }
+QWidget& WindowOf(const TForm& form) { return static_cast<qt::QtForm&>(form.Native()).Window(); }
+
+Rect FromQt(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+
+Qt::Key ToQt(Key key) {
+  switch (key) {
+    case Key::Enter:
+      return Qt::Key_Return;
+    case Key::KeypadEnter:
+      return Qt::Key_Enter;
+    case Key::Escape:
+      return Qt::Key_Escape;
+    case Key::Backspace:
+      return Qt::Key_Backspace;
+  }
+  return Qt::Key_unknown;
+}
+
+}  // namespace
+
+void ShowAndWait(TForm& form) {
+  form.Show();
+  if (!QTest::qWaitForWindowExposed(&WindowOf(form))) throw std::runtime_error("the form did not show");
+}
+
+bool IsVisible(const TForm& form) { return WindowOf(form).isVisible(); }
+
+FormLook LookOf(const TForm& form) {
+  const QWidget& window = WindowOf(form);
+  return {qt::FromQt(window.windowTitle()),
+          window.frameGeometry().x(),
+          window.frameGeometry().y(),
+          window.width(),
+          window.height(),
+          window.minimumSize() != window.maximumSize(),
+          qt::FromQt(window.font().family()),
+          window.font().pixelSize(),
+          qt::FromQt(QFontInfo(window.font()).family()),
+          !window.windowIcon().availableSizes().isEmpty()};
+}
+
+Rect BoundsOf(const TControl& control) { return FromQt(WidgetOf(control).geometry()); }
+
+String ClassOf(const TControl& control) { return String::FromUtf8(WidgetOf(control).metaObject()->className()); }
+
+bool HasToolTip(const TControl& control) { return !WidgetOf(control).toolTip().isEmpty(); }
+
+bool IsAbove(const TControl& upper, const TControl& lower) {
+  const QObjectList& siblings = WidgetOf(upper).parentWidget()->children();
+  // Later siblings are drawn over earlier ones.
+  return siblings.indexOf(&WidgetOf(upper)) > siblings.indexOf(&WidgetOf(lower));
+}
+
+void Click(TControl& control) { QTest::mouseClick(&WidgetOf(control), Qt::LeftButton); }
+
+void Type(TControl& control, const String& text) {
+  QWidget& widget = WidgetOf(control);
+  widget.setFocus();
+  for (const QChar character : qt::ToQt(text)) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(&widget, &release);
+  }
+}
+
+void Press(TControl& control, Key key) {
+  WidgetOf(control).setFocus();
+  QTest::keyClick(&WidgetOf(control), ToQt(key));
+}
+
+std::vector<String> TabChain(const TForm& form) {
+  QWidget& window = WindowOf(form);
+  std::vector<String> names;
+  QWidget* first = nullptr;
+  for (QWidget* at = window.nextInFocusChain(); at != &window && at != first; at = at->nextInFocusChain()) {
+    if (!at->isEnabled() || !(at->focusPolicy() & Qt::TabFocus)) continue;
+    if (!first) first = at;
+    names.push_back(qt::FromQt(at->objectName()));
+  }
+  return names;
+}
+
+class PaintLog::Watch : public QObject {
+ public:
+  Watch(TControl& control, std::vector<String>& texts) : control_(control), texts_(texts) {
+    WidgetOf(control).installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &WidgetOf(control_) && event->type() == QEvent::Paint) texts_.push_back(control_.Native().Text());
+    return false;
+  }
+
+ private:
+  TControl& control_;
+  std::vector<String>& texts_;
+};
+
+PaintLog::PaintLog(TControl& control) : watch_(std::make_unique<Watch>(control, texts_)) {}
+
+PaintLog::~PaintLog() = default;
+
+}  // namespace vcl::testing
