@@ -6,6 +6,7 @@
 #include "convert/error.h"
 #include "convert/file_io.h"
 #include "convert/palm_db.h"
+#include "convert/platform.h"
 
 namespace korvel {
 namespace {
@@ -38,10 +39,28 @@ class StatusScope {
   const StatusCallback& status_;
 };
 
+std::string DatabaseNameIsEmpty() { return "the database name is empty"; }
+
+std::string PathIsEmpty(const char* which) { return std::string("the name of the ") + which + " is empty"; }
+
+std::string OutputIsTheSource(const std::filesystem::path& output) {
+  return "the output file " + QuotedPath(output) + " is the source list itself; choose another output file";
+}
+
+std::string SourceChanged(const std::filesystem::path& source) {
+  return "the source list " + QuotedPath(source) +
+         " changed while it was being converted; nothing was written, try again";
+}
+
+std::string TooManyRecords(const std::filesystem::path& source) {
+  return "the source list " + QuotedPath(source) + " has more than " + std::to_string(kMaxRecords) +
+         " record lines, the most a database holds";
+}
+
 template <typename OnRecord>
-PassSummary ReadPass(const std::string& sourcePath, DataKind kind, OnRecord onRecord) {
+PassSummary ReadPass(SourceFile& source, DataKind kind, OnRecord onRecord) {
   PassSummary summary;
-  LineReader reader(sourcePath);
+  LineReader reader(source);
   std::string_view piece;
   while (reader.Next(piece)) {
     if (!StartsRecordLine(piece.front())) continue;
@@ -56,22 +75,24 @@ PassSummary ReadPass(const std::string& sourcePath, DataKind kind, OnRecord onRe
 std::string PreparedDbName(const std::string& name) {
   // A zero byte would end the name in its field; what follows it is never stored.
   std::string shortened = ShortenDbName(std::string_view(name.c_str()));
-  if (shortened.empty()) throw ConvertError("the database name is empty");
+  if (shortened.empty()) throw ConvertError(DatabaseNameIsEmpty());
   return shortened;
 }
 
+void RefuseEmptyPaths(const ConversionRequest& request) {
+  if (request.sourcePath.empty()) throw ConvertError(PathIsEmpty("source list"));
+  if (request.outputPath.empty()) throw ConvertError(PathIsEmpty("output file"));
+}
+
 void RefuseOutputThatIsSource(const ConversionRequest& request) {
-  std::error_code error;
-  if (std::filesystem::equivalent(request.sourcePath, request.outputPath, error)) {
-    throw ConvertError("the output file " + Quoted(request.outputPath) +
-                       " is the source list itself; choose another output file");
+  if (platform::SameFile(request.sourcePath, request.outputPath)) {
+    throw ConvertError(OutputIsTheSource(request.outputPath));
   }
 }
 
 void RefuseChangedSource(const ConversionRequest& request, const PassSummary& first, const PassSummary& later) {
   if (later == first) return;
-  throw ConvertError("the source list " + Quoted(request.sourcePath) +
-                     " changed while it was being converted; nothing was written, try again");
+  throw ConvertError(SourceChanged(request.sourcePath));
 }
 
 }  // namespace
@@ -79,36 +100,40 @@ void RefuseChangedSource(const ConversionRequest& request, const PassSummary& fi
 ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status) {
   const StatusScope scope(status);
   const std::string dbName = PreparedDbName(request.databaseName);
+  RefuseEmptyPaths(request);
   RefuseOutputThatIsSource(request);
   const DataKind kind = request.kind;
 
-  const PassSummary counted = ReadPass(request.sourcePath, kind, [](const SourceLine&, std::string_view) {});
-  if (counted.records > kMaxRecords) {
-    throw ConvertError("the source list " + Quoted(request.sourcePath) + " has " + std::to_string(counted.records) +
-                       " record lines; a database holds at most " + std::to_string(kMaxRecords));
-  }
+  SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several);
+  // Stops at once past the limit: a list may be endless.
+  std::uint64_t records = 0;
+  const PassSummary counted = ReadPass(source, kind, [&](const SourceLine&, std::string_view) {
+    if (++records > kMaxRecords) throw ConvertError(TooManyRecords(request.sourcePath));
+  });
 
-  OutputFile out(request.outputPath);
+  OutputFile out(request.outputPath, request.dashIsStandardStream);
   const auto recordCount = static_cast<std::uint32_t>(counted.records);
   WriteDbHeader(out, static_cast<std::uint16_t>(recordCount), dbName, kind);
 
   std::uint32_t nextOffset = kHeaderBytes + recordCount * kRecordEntryBytes;
-  const PassSummary listed = ReadPass(request.sourcePath, kind, [&](const SourceLine&, std::string_view text) {
+  const PassSummary listed = ReadPass(source, kind, [&](const SourceLine&, std::string_view text) {
     WriteRecordEntry(out, nextOffset);
     nextOffset += RecordBytes(text.size());
   });
   RefuseChangedSource(request, counted, listed);
 
-  const PassSummary written = ReadPass(request.sourcePath, kind,
-                                       [&](const SourceLine& line, std::string_view) { WriteRecord(out, line, kind); });
+  const PassSummary written =
+      ReadPass(source, kind, [&](const SourceLine& line, std::string_view) { WriteRecord(out, line, kind); });
   RefuseChangedSource(request, counted, written);
 
   out.Commit();
   return {recordCount, dbName};
 }
 
-void ForEachRecord(const std::string& sourcePath, DataKind kind, const std::function<void(const RecordView&)>& visit) {
-  ReadPass(sourcePath, kind, [&](const SourceLine& line, std::string_view text) {
+void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
+                   const std::function<void(const RecordView&)>& visit, bool dashIsStandardInput) {
+  SourceFile source(sourcePath, dashIsStandardInput, SourceFile::Passes::One);
+  ReadPass(source, kind, [&](const SourceLine& line, std::string_view text) {
     visit(RecordView{YearOf(line), MonthOf(line), DayOf(line), text});
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,13 +11,16 @@
 
 namespace korvel {
 
-// What one conversion needs. Paths are in the system's file-name encoding; the
-// database name is code page 932 bytes and is shortened to fit its field.
+// What one conversion needs. The database name is code page 932 bytes and is
+// shortened to fit its field.
 struct ConversionRequest {
-  std::string sourcePath;
+  std::filesystem::path sourcePath;
   std::string databaseName;
-  std::string outputPath;
+  std::filesystem::path outputPath;
   DataKind kind = DataKind::Birthday;
+  // As on a command line: a path "-" stands for standard input as the source,
+  // and for standard output as the output.
+  bool dashIsStandardStream = false;
 };
 
 enum class RunStage { Started, Finished };
@@ -31,8 +35,9 @@ struct ConversionSummary {
   std::string databaseName;
 };
 
-// Writes the database of `request`, reading the source list three times. Throws
-// ConvertError; on any failure an existing output file stays as it was.
+// Writes the database of `request`, reading the source list three times (a
+// source that can be read only once is kept in a private spool meanwhile).
+// Throws ConvertError; on any failure an existing output file stays as it was.
 ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status = {});
 
 struct RecordView {
@@ -42,7 +47,9 @@ struct RecordView {
   std::string_view text;
 };
 
-// Calls `visit` for each record the source list yields for `kind`, in file order.
-void ForEachRecord(const std::string& sourcePath, DataKind kind, const std::function<void(const RecordView&)>& visit);
+// Calls `visit` for each record the source list yields for `kind`, in file order,
+// reading it once; with `dashIsStandardInput`, "-" is standard input.
+void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
+                   const std::function<void(const RecordView&)>& visit, bool dashIsStandardInput = false);
 
 }  // namespace korvel

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace korvel {
 
@@ -13,10 +16,16 @@ class ConvertError : public std::runtime_error {
 };
 
 // `what` names the failed step and the file, e.g. `cannot read the source list "a.tbl"`;
-// the system's reason for `errnoValue` is appended.
+// the system's reason for `errnoValue` (or `error`) is appended.
 [[noreturn]] void ThrowSystemError(const std::string& what, int errnoValue);
+[[noreturn]] void ThrowSystemError(const std::string& what, const std::error_code& error);
 
-// Quotes a path or name for an error message.
-std::string Quoted(const std::string& text);
+// UTF-8 text as it may be shown on a terminal: bytes that are not printable
+// UTF-8 (control characters, broken sequences) become "\xNN".
+std::string Printable(std::string_view text);
+
+// Quotes a path or name for an error message, made printable.
+std::string Quoted(std::string_view text);
+std::string QuotedPath(const std::filesystem::path& path);
 
 }  // namespace korvel

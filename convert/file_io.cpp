@@ -1,15 +1,8 @@
 #include "convert/file_io.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <random>
+#include <string>
 #include <system_error>
 
 #include "convert/error.h"
@@ -27,53 +20,143 @@ constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
 constexpr std::size_t kCarryBytes = 1024;
 static_assert(kCarryBytes >= kMaxPieceBytes);
 constexpr std::size_t kWriteBufferBytes = std::size_t{64} * 1024;
+// As many links as the system itself follows in one path.
+constexpr int kMaxLinks = 40;
 
-std::string CannotRead(const std::string& path) { return "cannot read the source list " + Quoted(path); }
+const fs::path kDash("-");
 
-std::string CannotCreate(const std::string& path) { return "cannot create the output file " + Quoted(path); }
+std::string CannotOpen(const fs::path& path) { return "cannot open the source list " + QuotedPath(path); }
 
-std::string CannotWrite(const std::string& path) { return "cannot write the output file " + Quoted(path); }
+std::string CannotRead(const fs::path& path) { return "cannot read the source list " + QuotedPath(path); }
 
-// A link is followed, so that its target is replaced and the link stays.
-fs::path ResolvedTarget(const std::string& path) {
-  std::error_code error;
-  if (fs::is_symlink(path, error)) {
-    fs::path target = fs::weakly_canonical(path, error);
-    if (!error) return target;
-  }
-  return fs::path(path);
+std::string SourceIsNotARegularFile(const fs::path& path) {
+  return "the source list " + QuotedPath(path) + " is not a regular file";
 }
 
-std::string TemporaryNameBeside(const fs::path& target, unsigned attempt) {
-  char suffix[40];
-  std::snprintf(suffix, sizeof suffix, ".korvel-%08x-%u.tmp", std::random_device{}(), attempt);
-  const fs::path folder = target.parent_path();
-  return (folder.empty() ? fs::path(suffix) : folder / suffix).string();
+std::string CannotSpool(const fs::path& path) {
+  return "cannot keep a copy of the source list " + QuotedPath(path) + " for reading it again";
+}
+
+std::string SpoolTooLarge(const fs::path& path) {
+  return "the source list " + QuotedPath(path) + " is larger than 1 GiB, the most that is taken from a pipe";
+}
+
+std::string CannotCreate(const fs::path& path) { return "cannot create the output file " + QuotedPath(path); }
+
+std::string CannotCreateTemporary(const fs::path& folder, const fs::path& path) {
+  return "cannot create a temporary file in the folder " + QuotedPath(folder.empty() ? fs::path(".") : folder) +
+         " for the output file " + QuotedPath(path);
+}
+
+std::string OutputIsReadOnly(const fs::path& path) { return "the output file " + QuotedPath(path) + " is read-only"; }
+
+std::string CannotWrite(const fs::path& path) { return "cannot write the output file " + QuotedPath(path); }
+
+std::string CannotReplace(const fs::path& path) { return "cannot replace the output file " + QuotedPath(path); }
+
+bool IsDash(const fs::path& path, bool dashIsStandardStream) { return dashIsStandardStream && path == kDash; }
+
+platform::FileHandle OpenedSource(const fs::path& path) {
+  std::error_code error;
+  platform::FileHandle file = platform::OpenForReading(path, error);
+  if (error) ThrowSystemError(CannotOpen(path), error);
+  return file;
+}
+
+platform::UnfinishedFile CreatedSpool(const fs::path& source) {
+  std::error_code error;
+  const fs::path folder = fs::temp_directory_path(error);
+  if (error) ThrowSystemError(CannotSpool(source), error);
+  platform::UnfinishedFile spool = platform::CreateUnfinished(folder, platform::Access::OwnerOnly, error);
+  if (error) ThrowSystemError(CannotSpool(source), error);
+  return spool;
 }
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path) : path_(path), buffer_(kCarryBytes + kReadBytes) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) ThrowSystemError("cannot open the source list " + Quoted(path), errno);
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+// A private copy of a source that can be read only once.
+class Spool {
+ public:
+  explicit Spool(const fs::path& source) : source_(source), file_(CreatedSpool(source)) {
+    if (!file_.name.empty()) cleanup_.RemoveOnInterrupt(file_.name);
+  }
+  ~Spool() { platform::Discard(file_); }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  void Append(std::string_view bytes) {
+    bytes_ += bytes.size();
+    if (bytes_ > kMaxSpoolBytes) throw ConvertError(SpoolTooLarge(source_));
+    std::error_code error;
+    platform::WriteAll(file_.handle, bytes, error);
+    if (error) ThrowSystemError(CannotSpool(source_), error);
+  }
+
+  const platform::FileHandle& Rewound() {
+    std::error_code error;
+    platform::Rewind(file_.handle, error);
+    if (error) ThrowSystemError(CannotSpool(source_), error);
+    return file_.handle;
+  }
+
+ private:
+  fs::path source_;
+  platform::InterruptCleanup cleanup_;
+  platform::UnfinishedFile file_;
+  std::uint64_t bytes_ = 0;
+};
+
+SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes passes) : path_(path) {
+  std::error_code error;
+  if (IsDash(path, dashIsStandardInput)) {
+    stream_ = platform::StandardInput(error);
+    if (error) ThrowSystemError(CannotOpen(path), error);
+    isStream_ = true;
+  } else {
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status)) ThrowSystemError(CannotRead(path), std::make_error_code(std::errc::is_a_directory));
+    if (fs::is_fifo(status)) {
+      stream_ = OpenedSource(path);
+      isStream_ = true;
+    } else if (fs::exists(status) && !fs::is_regular_file(status)) {
+      throw ConvertError(SourceIsNotARegularFile(path));
+    }
+  }
+  if (isStream_ && passes == Passes::Several) spool_ = std::make_unique<Spool>(path);
 }
 
-LineReader::~LineReader() {
-  if (file_) std::fclose(file_);
+SourceFile::~SourceFile() = default;
+
+LineReader::LineReader(const fs::path& path)
+    : path_(path), owned_(OpenedSource(path)), buffer_(kCarryBytes + kReadBytes) {}
+
+LineReader::LineReader(SourceFile& source) : path_(source.path()), buffer_(kCarryBytes + kReadBytes) {
+  if (!source.isStream_) {
+    owned_ = OpenedSource(path_);
+  } else if (source.stream_.IsOpen()) {
+    owned_ = std::move(source.stream_);
+    copyTo_ = source.spool_.get();
+  } else if (source.spool_) {
+    file_ = &source.spool_->Rewound();
+  } else {
+    throw ConvertError(CannotRead(path_) + ": it was read once already");
+  }
 }
+
+LineReader::~LineReader() = default;
 
 void LineReader::Refill() {
   const std::size_t carried = end_ - begin_;
   std::memmove(buffer_.data() + kCarryBytes - carried, buffer_.data() + begin_, carried);
   begin_ = kCarryBytes - carried;
   end_ = kCarryBytes;
-  const std::size_t got = std::fread(buffer_.data() + kCarryBytes, 1, kReadBytes, file_);
+  std::error_code error;
+  const std::size_t got = platform::Read(*file_, buffer_.data() + kCarryBytes, kReadBytes, error);
+  if (error) ThrowSystemError(CannotRead(path_), error);
+  if (copyTo_) copyTo_->Append(std::string_view(buffer_.data() + kCarryBytes, got));
   end_ += got;
-  if (got < kReadBytes) {
-    if (std::ferror(file_)) ThrowSystemError(CannotRead(path_), errno);
-    atEof_ = std::feof(file_) != 0;
-  }
+  // A pipe may give less than was asked; only nothing at all is its end.
+  atEof_ = got == 0;
 }
 
 bool LineReader::NextAfterRefill(std::string_view& piece) {
@@ -84,42 +167,58 @@ bool LineReader::NextAfterRefill(std::string_view& piece) {
   }
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-  buffer_.resize(kWriteBufferBytes);
-  const fs::path target = ResolvedTarget(path);
-  std::error_code error;
-  const fs::file_status status = fs::status(target, error);
-  if (fs::is_directory(status)) ThrowSystemError(CannotCreate(path), EISDIR);
-  replacesTarget_ = !fs::exists(status) || fs::is_regular_file(status);
-  if (replacesTarget_) {
-    targetPath_ = target.string();
-    CreateTemporaryFile();
-    if (fs::exists(status)) fs::permissions(writtenPath_, status.permissions(), error);
-  } else {
-    writtenPath_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) ThrowSystemError(CannotCreate(path), errno);
+OutputFile::OutputFile(const fs::path& path, bool dashIsStandardOutput) : path_(path), buffer_(kWriteBufferBytes) {
+  if (IsDash(path, dashIsStandardOutput)) {
+    std::error_code error;
+    file_.handle = platform::StandardOutput(error);
+    if (error) ThrowSystemError(CannotCreate(path), error);
+    return;
   }
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  OpenTarget();
 }
 
-void OutputFile::CreateTemporaryFile() {
-  for (unsigned attempt = 0;; ++attempt) {
-    writtenPath_ = TemporaryNameBeside(targetPath_, attempt);
-    file_ = std::fopen(writtenPath_.c_str(), "wbx");
-    if (file_) return;
-    if (errno != EEXIST || attempt >= 100) ThrowSystemError(CannotCreate(path_), errno);
+// Follows links one by one, so that a dangling link leads to the file it
+// names and an open descriptor anywhere on the way is taken as it is.
+void OutputFile::OpenTarget() {
+  target_ = path_;
+  for (int links = 0;; ++links) {
+    file_.handle = platform::AlreadyOpen(target_);
+    if (file_.handle.IsOpen()) return;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(target_, error))) break;
+    if (links == kMaxLinks) {
+      ThrowSystemError(CannotCreate(path_), std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    }
+    const fs::path next = fs::read_symlink(target_, error);
+    if (error) ThrowSystemError(CannotCreate(path_), error);
+    target_ = next.is_absolute() ? next : target_.parent_path() / next;
   }
+  std::error_code error;
+  const fs::file_status status = fs::status(target_, error);
+  if (fs::is_directory(status)) ThrowSystemError(CannotCreate(path_), std::make_error_code(std::errc::is_a_directory));
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    file_.handle = platform::OpenExistingForWriting(target_, error);
+    if (error) ThrowSystemError(CannotCreate(path_), error);
+    return;
+  }
+  if (fs::exists(status) && !platform::MayWrite(target_)) throw ConvertError(OutputIsReadOnly(path_));
+  CreateUnfinishedBeside();
+  if (fs::exists(status)) platform::TakeOwnerAndMode(file_.handle, target_);
+}
+
+void OutputFile::CreateUnfinishedBeside() {
+  std::error_code error;
+  file_ = platform::CreateUnfinished(target_.parent_path(), platform::Access::Shared, error);
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+    ThrowSystemError(CannotCreate(path_), error);
+  }
+  if (error) ThrowSystemError(CannotCreateTemporary(target_.parent_path(), path_), error);
+  replacesTarget_ = true;
+  if (!file_.name.empty()) cleanup_.RemoveOnInterrupt(file_.name);
 }
 
 OutputFile::~OutputFile() {
-  if (!committed_) Discard();
-}
-
-void OutputFile::Discard() noexcept {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-  if (replacesTarget_) std::remove(writtenPath_.c_str());
+  if (replacesTarget_ && !committed_) platform::Discard(file_);
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -139,33 +238,21 @@ void OutputFile::FlushBuffer() {
 }
 
 void OutputFile::WriteThrough(std::string_view bytes) {
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    ThrowSystemError(CannotWrite(path_), errno);
-  }
+  std::error_code error;
+  platform::WriteAll(file_.handle, bytes, error);
+  if (error) ThrowSystemError(CannotWrite(path_), error);
 }
 
 void OutputFile::Commit() {
   FlushBuffer();
-  if (std::fflush(file_) != 0) ThrowSystemError(CannotWrite(path_), errno);
+  if (replacesTarget_) {
+    std::error_code error;
     // Only a regular file can be synced; a pipe or device has nothing to keep.
-#ifdef _WIN32
-  if (replacesTarget_ && ::_commit(::_fileno(file_)) != 0) ThrowSystemError(CannotWrite(path_), errno);
-#else
-  if (replacesTarget_ && ::fsync(::fileno(file_)) != 0) ThrowSystemError(CannotWrite(path_), errno);
-#endif
-  std::FILE* file = file_;
-  file_ = nullptr;
-  if (std::fclose(file) != 0) {
-    const int reason = errno;
-    Discard();
-    ThrowSystemError(CannotWrite(path_), reason);
-  }
-  // std::filesystem::rename, unlike std::rename, replaces an existing file on Windows too.
-  std::error_code renameError;
-  if (replacesTarget_) fs::rename(writtenPath_, targetPath_, renameError);
-  if (renameError) {
-    Discard();
-    throw ConvertError("cannot replace the output file " + Quoted(path_) + ": " + renameError.message());
+    platform::FlushToDisk(file_.handle, error);
+    if (error) ThrowSystemError(CannotWrite(path_), error);
+    platform::Publish(file_, target_, error);
+    if (error) ThrowSystemError(CannotReplace(path_), error);
+    cleanup_.Forget();
   }
   committed_ = true;
 }

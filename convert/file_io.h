@@ -1,12 +1,13 @@
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/platform.h"
 #include "convert/source_list.h"
 
 namespace korvel {
@@ -20,13 +21,46 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
+class Spool;
+
+// The source list of one run. A regular file is opened anew for each pass. A
+// pipe, a FIFO or standard input can be read only once: when it is to be read
+// again, the first pass copies it into a private spool, which the later passes
+// read. Any other kind of file is refused.
+class SourceFile {
+ public:
+  enum class Passes { One, Several };
+
+  // With `dashIsStandardInput`, the path "-" stands for standard input.
+  SourceFile(const std::filesystem::path& path, bool dashIsStandardInput, Passes passes);
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  friend class LineReader;
+
+  std::filesystem::path path_;
+  platform::FileHandle stream_;  // a pipe until its one pass has begun
+  bool isStream_ = false;
+  std::unique_ptr<Spool> spool_;
+};
+
+// The most a spool takes from a pipe; no real list comes near it.
+inline constexpr std::uint64_t kMaxSpoolBytes = std::uint64_t{1} << 30;
+
 // Reads a source list piece by piece, as a 640-byte line reader would cut it:
 // each piece ends after a line feed, at the end of the file, or after
 // kMaxPieceBytes bytes. Binary: CR and 0x1A are ordinary bytes. Reads go
 // through one large buffer, so the cost per line is a memchr, not a call.
 class LineReader {
  public:
-  explicit LineReader(const std::string& path);
+  // One pass over the regular file `path`.
+  explicit LineReader(const std::filesystem::path& path);
+  // The next pass over `source`.
+  explicit LineReader(SourceFile& source);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -54,22 +88,27 @@ class LineReader {
   bool NextAfterRefill(std::string_view& piece);
   void Refill();
 
-  std::string path_;
-  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  platform::FileHandle owned_;
+  const platform::FileHandle* file_ = &owned_;
+  Spool* copyTo_ = nullptr;  // the spool that this first pass over a pipe fills
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool atEof_ = false;
 };
 
-// The database file being written. Bytes go to a hidden temporary file in the
-// target's folder, which replaces the target only in Commit(), after the last
-// byte is on disk; until then an existing file of that name is untouched, and
-// without Commit() the temporary file is removed again. A target that exists
-// and is not a regular file (a device, a pipe) is written directly.
+// The database file being written. Bytes go to an unfinished file in the
+// target's folder (unnamed where the system allows), which replaces the target
+// only in Commit(), after the last byte is on disk; until then an existing file
+// of that name is untouched, and without Commit() the unfinished file is
+// removed again, also when the process is interrupted. A link is followed to
+// its final target. A target that exists and is not a regular file (a device,
+// a pipe, an open descriptor such as /dev/stdout) is written directly.
 class OutputFile final : public ByteSink {
  public:
-  explicit OutputFile(const std::string& path);
+  // With `dashIsStandardOutput`, the path "-" stands for standard output.
+  explicit OutputFile(const std::filesystem::path& path, bool dashIsStandardOutput = false);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -78,16 +117,16 @@ class OutputFile final : public ByteSink {
   void Commit();
 
  private:
-  void CreateTemporaryFile();
+  void OpenTarget();
+  void CreateUnfinishedBeside();
   void FlushBuffer();
   void WriteThrough(std::string_view bytes);
-  void Discard() noexcept;
 
-  std::string path_;         // as the user gave it, for messages
-  std::string targetPath_;   // the file that Commit() replaces
-  std::string writtenPath_;  // the temporary file, or path_ when written directly
+  std::filesystem::path path_;    // as the user gave it, for messages
+  std::filesystem::path target_;  // the file that Commit() replaces
   bool replacesTarget_ = false;
-  std::FILE* file_ = nullptr;
+  platform::InterruptCleanup cleanup_;
+  platform::UnfinishedFile file_;  // or, written directly, the target itself
   std::vector<char> buffer_;
   std::size_t buffered_ = 0;
   bool committed_ = false;

@@ -2,12 +2,137 @@
 
 // The few operations of the operating system that the conversion needs. One
 // source file per system implements them (platform_posix.cpp, ...); nothing
-// else in the conversion depends on the system.
+// else in the conversion depends on the system. Failures set `error` to the
+// system's reason and leave nothing behind.
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace korvel::platform {
+
+// An open file of the system (a descriptor, a HANDLE), closed by its owner.
+class FileHandle {
+ public:
+  using Native = std::intptr_t;
+  static constexpr Native kNone = -1;
+
+  FileHandle() = default;
+  explicit FileHandle(Native native) : native_(native) {}
+  ~FileHandle() { Close(); }
+  FileHandle(FileHandle&& other) noexcept : native_(other.Release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      native_ = other.Release();
+    }
+    return *this;
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool IsOpen() const { return native_ != kNone; }
+  Native native() const { return native_; }
+  Native Release() noexcept {
+    const Native native = native_;
+    native_ = kNone;
+    return native;
+  }
+  // Closes the file, if open; a failure to close is not reported.
+  void Close() noexcept;
+
+ private:
+  Native native_ = kNone;
+};
+
+enum class FileKind { Regular, Directory, Pipe, Other };
+
+// What an open file is; a FIFO and a pipe are both Pipe.
+FileKind KindOf(const FileHandle& file);
+
+// Opens an existing file for reading.
+FileHandle OpenForReading(const std::filesystem::path& path, std::error_code& error);
+
+// Opens an existing file that is not a regular one (a device, a FIFO) for
+// writing, as it is: nothing is created or truncated.
+FileHandle OpenExistingForWriting(const std::filesystem::path& path, std::error_code& error);
+
+// Copies of the process's standard input and output, sharing their position.
+FileHandle StandardInput(std::error_code& error);
+FileHandle StandardOutput(std::error_code& error);
+
+// When `path` names a descriptor this process already has open (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N), a copy of it that shares its position and
+// append mode; otherwise no handle. Nothing is opened anew.
+FileHandle AlreadyOpen(const std::filesystem::path& path);
+
+// Reads up to `size` bytes at the file's position; 0 at its end.
+std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error);
+
+// Moves back to the start of a file that can seek (a spool read once per pass).
+void Rewind(const FileHandle& file, std::error_code& error);
+
+// Writes all of `bytes` (over a file-size limit: "File too large").
+void WriteAll(const FileHandle& file, std::string_view bytes, std::error_code& error);
+
+// Returns once what was written to the regular file `file` is on the disk.
+void FlushToDisk(const FileHandle& file, std::error_code& error);
+
+// A file that is being written and is not yet where it belongs.
+struct UnfinishedFile {
+  FileHandle handle;
+  std::filesystem::path name;  // its name meanwhile; empty when it has none
+};
+
+enum class Access { Shared, OwnerOnly };
+
+// Creates a new, empty file in `folder` (empty: the current folder) for
+// reading and writing: without a name where the file system allows it, so
+// that it disappears with the process; otherwise under a fresh hidden name
+// (".korvel-*.tmp"). Shared gives the mode a new file gets; OwnerOnly 0600.
+UnfinishedFile CreateUnfinished(const std::filesystem::path& folder, Access access, std::error_code& error);
+
+// Gives `file` the owner, group and permission bits of the existing file
+// `like`, as far as the process may; never setuid, setgid or sticky.
+void TakeOwnerAndMode(const FileHandle& file, const std::filesystem::path& like);
+
+// Puts the finished `file` in place as `target`, replacing what is there in
+// one step, then syncs the folder so the new name survives a crash. On failure
+// `target` stays as it was and `file` is still unfinished.
+void Publish(UnfinishedFile& file, const std::filesystem::path& target, std::error_code& error);
+
+// Closes an unfinished file and removes its name, if it has one.
+void Discard(UnfinishedFile& file) noexcept;
+
+// True when both paths name one existing file (any spelling, links, hard links).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// False when the existing file `path` may not be written by this process.
+bool MayWrite(const std::filesystem::path& path);
+
+// While one of these lives, an interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT;
+// on a console its break and close events) first removes every registered
+// file, then ends the process as the interruption would have; and a write past
+// the file-size limit fails as a write instead of ending the process. Safe to
+// nest and to hold several at once.
+class InterruptCleanup {
+ public:
+  InterruptCleanup();
+  ~InterruptCleanup();
+  InterruptCleanup(const InterruptCleanup&) = delete;
+  InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+
+  // `path` is removed if the process is interrupted from now on, until Forget().
+  void RemoveOnInterrupt(const std::filesystem::path& path);
+  void Forget() noexcept;
+
+ private:
+  std::filesystem::path path_;
+  int slot_ = -1;
+};
 
 // True when the user's settings ask for Japanese: on POSIX the locale
 // (LC_ALL, LC_MESSAGES, LANG, then LANGUAGE as gettext reads them), on

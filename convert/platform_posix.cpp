@@ -1,11 +1,326 @@
 // The system operations on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <random>
 #include <string>
-#include <string_view>
 
 #include "convert/platform.h"
 
 namespace korvel::platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+int Fd(const FileHandle& file) { return static_cast<int>(file.native()); }
+
+FileHandle Duplicate(int fd, std::error_code& error) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) error = LastError();
+  return FileHandle(copy);
+}
+
+// The name for the descriptor `fd` that any process of ours may open or link.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+fs::path FolderOrCurrent(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
+
+fs::path HiddenNameIn(const fs::path& folder, unsigned attempt) {
+  char name[40];
+  std::snprintf(name, sizeof name, ".korvel-%08x-%u.tmp", std::random_device{}(), attempt);
+  return folder.empty() ? fs::path(name) : folder / name;
+}
+
+// The descriptor number after `prefix` in `path`, or -1.
+int DescriptorNumberAfter(const std::string& path, const std::string& prefix) {
+  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return -1;
+  int number = 0;
+  for (std::size_t i = prefix.size(); i < path.size(); ++i) {
+    if (path[i] < '0' || path[i] > '9' || number > 100000000) return -1;
+    number = number * 10 + (path[i] - '0');
+  }
+  return number;
+}
+
+int DescriptorNamedBy(const std::string& path) {
+  if (path == "/dev/stdin") return 0;
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (const std::string& prefix :
+       {std::string("/dev/fd/"), std::string("/proc/self/fd/"), "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
+    const int fd = DescriptorNumberAfter(path, prefix);
+    if (fd >= 0) return fd;
+  }
+  return -1;
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(FolderOrCurrent(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Best effort: the new file is in place already, and some file systems
+  // cannot sync a folder.
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void ReplaceByName(const fs::path& from, const fs::path& target, std::error_code& error) {
+  if (::rename(from.c_str(), target.c_str()) != 0) error = LastError();
+}
+
+// An unnamed file gets its name by a link; a link cannot replace a file, so
+// over an existing target it is linked under a hidden name and renamed.
+void LinkUnnamed(int fd, const fs::path& target, std::error_code& error) {
+  const std::string source = DescriptorPath(fd);
+  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  if (errno != EEXIST) {
+    error = LastError();
+    return;
+  }
+  for (unsigned attempt = 0;; ++attempt) {
+    const fs::path hidden = HiddenNameIn(target.parent_path(), attempt);
+    InterruptCleanup cleanup;
+    cleanup.RemoveOnInterrupt(hidden);
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      error = LastError();
+      return;
+    }
+    ReplaceByName(hidden, target, error);
+    if (error) ::unlink(hidden.c_str());
+    return;
+  }
+}
+
+bool FileSystemLacksUnnamedFiles(int reason) { return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL; }
+
+}  // namespace
+
+void FileHandle::Close() noexcept {
+  if (native_ != kNone) ::close(static_cast<int>(native_));
+  native_ = kNone;
+}
+
+FileKind KindOf(const FileHandle& file) {
+  struct stat status {};
+  if (::fstat(Fd(file), &status) != 0) return FileKind::Other;
+  if (S_ISREG(status.st_mode)) return FileKind::Regular;
+  if (S_ISDIR(status.st_mode)) return FileKind::Directory;
+  if (S_ISFIFO(status.st_mode)) return FileKind::Pipe;
+  return FileKind::Other;
+}
+
+FileHandle OpenForReading(const fs::path& path, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) error = LastError();
+  return FileHandle(fd);
+}
+
+FileHandle OpenExistingForWriting(const fs::path& path, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) error = LastError();
+  return FileHandle(fd);
+}
+
+FileHandle StandardInput(std::error_code& error) { return Duplicate(STDIN_FILENO, error); }
+
+FileHandle StandardOutput(std::error_code& error) { return Duplicate(STDOUT_FILENO, error); }
+
+FileHandle AlreadyOpen(const fs::path& path) {
+  const int fd = DescriptorNamedBy(path.string());
+  if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return {};
+  std::error_code ignored;
+  return Duplicate(fd, ignored);
+}
+
+std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {
+  for (;;) {
+    const ssize_t got = ::read(Fd(file), buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) {
+      error = LastError();
+      return 0;
+    }
+  }
+}
+
+void Rewind(const FileHandle& file, std::error_code& error) {
+  if (::lseek(Fd(file), 0, SEEK_SET) != 0) error = LastError();
+}
+
+void WriteAll(const FileHandle& file, std::string_view bytes, std::error_code& error) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(Fd(file), bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      error = LastError();
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void FlushToDisk(const FileHandle& file, std::error_code& error) {
+  while (::fsync(Fd(file)) != 0) {
+    if (errno != EINTR) {
+      error = LastError();
+      return;
+    }
+  }
+}
+
+UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::error_code& error) {
+  const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
+  const int unnamed = ::open(FolderOrCurrent(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (unnamed >= 0) {
+    // Without /proc it could never be given a name.
+    if (::access(DescriptorPath(unnamed).c_str(), F_OK) == 0) return {FileHandle(unnamed), {}};
+    ::close(unnamed);
+  } else if (!FileSystemLacksUnnamedFiles(errno)) {
+    error = LastError();
+    return {};
+  }
+  for (unsigned attempt = 0;; ++attempt) {
+    fs::path name = HiddenNameIn(folder, attempt);
+    const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) return {FileHandle(fd), std::move(name)};
+    if (errno != EEXIST || attempt >= 100) {
+      error = LastError();
+      return {};
+    }
+  }
+}
+
+void TakeOwnerAndMode(const FileHandle& file, const fs::path& like) {
+  struct stat status {};
+  if (::stat(like.c_str(), &status) != 0) return;
+  // Where the owner may not be given away, the group may still be one of ours.
+  if (::fchown(Fd(file), status.st_uid, status.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(Fd(file), static_cast<uid_t>(-1), status.st_gid);
+  }
+  ::fchmod(Fd(file), status.st_mode & 0777);
+}
+
+void Publish(UnfinishedFile& file, const fs::path& target, std::error_code& error) {
+  if (file.name.empty()) {
+    LinkUnnamed(Fd(file.handle), target, error);
+  } else {
+    ReplaceByName(file.name, target, error);
+  }
+  if (error) return;
+  file.name.clear();
+  file.handle.Close();
+  SyncFolder(target.parent_path());
+}
+
+void Discard(UnfinishedFile& file) noexcept {
+  file.handle.Close();
+  if (!file.name.empty()) ::unlink(file.name.c_str());
+  file.name.clear();
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+bool MayWrite(const fs::path& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS);
+}
+
+// The interruption handling. The handler may only touch what is safe in a
+// signal handler: the slots hold the registered paths' C strings.
+namespace {
+
+constexpr std::array<int, 4> kInterruptions = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kSlots = 16;
+
+std::array<std::atomic<const char*>, kSlots> gSlots{};
+std::mutex gMutex;
+int gLive = 0;
+std::array<struct sigaction, kInterruptions.size()> gPrevious{};
+std::array<bool, kInterruptions.size()> gHandled{};
+struct sigaction gPreviousFileSize {};
+bool gFileSizeIgnored = false;
+
+extern "C" void RemoveAndEnd(int signal) {
+  for (auto& slot : gSlots) {
+    if (const char* path = slot.load()) ::unlink(path);
+  }
+  for (std::size_t i = 0; i < kInterruptions.size(); ++i) {
+    if (kInterruptions[i] == signal) ::sigaction(signal, &gPrevious[i], nullptr);
+  }
+  // Handled with SA_NODEFER, so the raised signal acts at once.
+  ::raise(signal);
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RemoveAndEnd;
+  action.sa_flags = SA_NODEFER | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < kInterruptions.size(); ++i) {
+    ::sigaction(kInterruptions[i], nullptr, &gPrevious[i]);
+    // A signal the process was told to ignore (nohup, a background job) stays ignored.
+    gHandled[i] = gPrevious[i].sa_handler != SIG_IGN;
+    if (gHandled[i]) ::sigaction(kInterruptions[i], &action, nullptr);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, nullptr, &gPreviousFileSize);
+  gFileSizeIgnored = gPreviousFileSize.sa_handler == SIG_DFL;
+  if (gFileSizeIgnored) ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void RestoreHandlers() {
+  for (std::size_t i = 0; i < kInterruptions.size(); ++i) {
+    if (gHandled[i]) ::sigaction(kInterruptions[i], &gPrevious[i], nullptr);
+  }
+  if (gFileSizeIgnored) ::sigaction(SIGXFSZ, &gPreviousFileSize, nullptr);
+}
+
+}  // namespace
+
+InterruptCleanup::InterruptCleanup() {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (gLive++ == 0) InstallHandlers();
+}
+
+InterruptCleanup::~InterruptCleanup() {
+  Forget();
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (--gLive == 0) RestoreHandlers();
+}
+
+void InterruptCleanup::RemoveOnInterrupt(const fs::path& path) {
+  Forget();
+  path_ = path;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    const char* expected = nullptr;
+    if (gSlots[i].compare_exchange_strong(expected, path_.c_str())) {
+      slot_ = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+void InterruptCleanup::Forget() noexcept {
+  if (slot_ >= 0) gSlots[static_cast<std::size_t>(slot_)].store(nullptr);
+  slot_ = -1;
+}
+
+// The user's language.
 namespace {
 
 std::string_view Setting(const char* name) {

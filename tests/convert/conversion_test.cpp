@@ -1,7 +1,8 @@
 #include "convert/conversion.h"
 
 #include <fcntl.h>
-#include <sys/inotify.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,7 +117,7 @@ TEST_F(ConversionTest, HoldsAtMost65535Records) {
   EXPECT_EQ(pdb.size(), kHeaderBytes + 65535U * (kRecordEntryBytes + RecordBytes(1)));
 
   EXPECT_EQ(ErrorOf(RequestFor(RecordLines(65536))),
-            "the source list \"" + source() + "\" has 65536 record lines; a database holds at most 65535");
+            "the source list \"" + source() + "\" has more than 65535 record lines, the most a database holds");
   EXPECT_EQ(ReadFile(output()), pdb);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "friends.tbl"}));
 }
@@ -175,8 +176,8 @@ TEST_P(OutputIsTheSource, IsRefusedAndTheSourceIsUntouched) {
   if (how == "other_spelling") request.outputPath = (dir.path() / "." / "friends.tbl").string();
   if (how == "symlink") fs::create_symlink(source(), request.outputPath = dir / "link.pdb");
   if (how == "hard_link") fs::create_hard_link(source(), request.outputPath = dir / "hard.pdb");
-  EXPECT_EQ(ErrorOf(request),
-            "the output file \"" + request.outputPath + "\" is the source list itself; choose another output file");
+  EXPECT_EQ(ErrorOf(request), "the output file \"" + request.outputPath.string() +
+                                  "\" is the source list itself; choose another output file");
   EXPECT_EQ(ReadFile(source()), list);
 }
 
@@ -275,53 +276,55 @@ TEST_F(ConversionTest, WriteFailureKeepsTheExistingOutputAndRemovesTheTemporaryF
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "friends.tbl"}));
 }
 
-// Serves a FIFO as the source list: the n-th time the converter opens it, it
-// reads versions[n] (the last one again after that). inotify tells when the
-// converter has closed it, so each open gets exactly one version.
+// Serves a regular file as the source list that another program rewrites
+// between the converter's passes: the n-th time the converter opens it, it
+// holds versions[n] (the last one again after that). A fanotify permission
+// event holds each open until that version is in place.
 class ChangingSource {
  public:
-  ChangingSource(std::string path, std::vector<std::string> versions)
-      : path_(std::move(path)), versions_(std::move(versions)) {
-    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-    closes_ = ::inotify_init1(IN_CLOEXEC);
-    if (closes_ < 0 || ::inotify_add_watch(closes_, path_.c_str(), IN_CLOSE_NOWRITE) < 0) {
-      throw std::runtime_error("inotify failed");
+  ChangingSource(const std::string& path, std::vector<std::string> versions) : versions_(std::move(versions)) {
+    WriteFile(path, "");
+    events_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDWR | O_LARGEFILE);
+    if (events_ < 0) return;
+    if (::fanotify_mark(events_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0 || ::pipe(stop_) != 0) {
+      throw std::runtime_error("fanotify_mark failed");
     }
-    writer_ = std::thread([this] { Serve(); });
+    server_ = std::thread([this] { Serve(); });
   }
   ~ChangingSource() {
-    stop_ = true;
-    // Satisfies a writer waiting in open() for a reader that will not come.
-    const int release = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-    writer_.join();
-    ::close(release);
-    ::close(closes_);
+    if (events_ < 0) return;
+    ::close(stop_[1]);
+    server_.join();
+    ::close(stop_[0]);
+    ::close(events_);
   }
   ChangingSource(const ChangingSource&) = delete;
   ChangingSource& operator=(const ChangingSource&) = delete;
 
+  // fanotify needs CAP_SYS_ADMIN (CI runs as root).
+  bool available() const { return events_ >= 0; }
+
  private:
   void Serve() {
     for (std::size_t opened = 0;; ++opened) {
-      const int fd = ::open(path_.c_str(), O_WRONLY);
-      if (fd < 0 || stop_) {
-        if (fd >= 0) ::close(fd);
-        return;
-      }
+      pollfd waits[2] = {{events_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(waits, 2, -1) <= 0 || waits[1].revents != 0) return;
+      fanotify_event_metadata event{};
+      if (::read(events_, &event, sizeof event) != static_cast<ssize_t>(sizeof event)) return;
       const std::string& bytes = versions_[std::min(opened, versions_.size() - 1)];
-      const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-      ::close(fd);
-      if (!written) return;
-      char event[sizeof(inotify_event) + NAME_MAX + 1];
-      if (::read(closes_, event, sizeof event) <= 0) return;
+      const bool written = ::ftruncate(event.fd, 0) == 0 &&
+                           ::pwrite(event.fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+      const fanotify_response allow{event.fd, FAN_ALLOW};
+      const bool answered = ::write(events_, &allow, sizeof allow) == static_cast<ssize_t>(sizeof allow);
+      ::close(event.fd);
+      if (!written || !answered) return;
     }
   }
 
-  std::string path_;
   std::vector<std::string> versions_;
-  int closes_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread writer_;
+  int events_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread server_;
 };
 
 struct ChangeCase {
@@ -334,12 +337,14 @@ void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.label; }
 class SourceChangingBetweenPasses : public ConversionTest, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(SourceChangingBetweenPasses, IsRefusedWithoutWritingTheDatabase) {
-  const std::string fifo = dir / "changing.tbl";
+  const std::string changingPath = dir / "changing.tbl";
   WriteFile(output(), "previous");
   {
-    const ChangingSource changing(fifo, GetParam().versions);
-    EXPECT_EQ(ErrorOf({fifo, "x", output(), DataKind::Birthday}),
-              "the source list \"" + fifo + "\" changed while it was being converted; nothing was written, try again");
+    const ChangingSource changing(changingPath, GetParam().versions);
+    if (!changing.available()) GTEST_SKIP() << "fanotify needs CAP_SYS_ADMIN";
+    EXPECT_EQ(ErrorOf({changingPath, "x", output(), DataKind::Birthday}),
+              "the source list \"" + changingPath +
+                  "\" changed while it was being converted; nothing was written, try again");
   }
   EXPECT_EQ(ReadFile(output()), "previous");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"changing.tbl", "friends.pdb"}));
@@ -357,10 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ConversionTest, SourceServedThreeTimesUnchangedConvertsNormally) {
-  const std::string fifo = dir / "steady.tbl";
+  const std::string steadyPath = dir / "steady.tbl";
   {
-    const ChangingSource steady(fifo, {kTwoRecords});
-    Convert({fifo, "friends", output(), DataKind::Birthday});
+    const ChangingSource steady(steadyPath, {kTwoRecords});
+    if (!steady.available()) GTEST_SKIP() << "fanotify needs CAP_SYS_ADMIN";
+    Convert({steadyPath, "friends", output(), DataKind::Birthday});
   }
   EXPECT_TRUE(SameBytes(Converted(kTwoRecords), ReadFile(output())));
 }
