@@ -150,9 +150,9 @@ void ConvertSource(const Options& options) {
   // On standard error, so that a database written to standard output stays whole.
   if (options.verbose) {
     namespace messages = korvel::messages;
-    const std::string line =
-        messages::CountedText(messages::UserLanguage(), messages::Msg::WroteDatabase, written.records,
-                              {{"path", request.outputPath}, {"name", korvel::cp932::ToUtf8(written.databaseName)}});
+    const std::string line = messages::CountedText(
+        messages::UserLanguage(), messages::Msg::WroteDatabase, written.records,
+        {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cp932::ToUtf8(written.databaseName)}});
     std::fprintf(stderr, "%s\n", line.c_str());
   }
 }

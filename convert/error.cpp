@@ -70,9 +70,11 @@ std::string Printable(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
 
-std::string QuotedPath(const std::filesystem::path& path) {
+std::string ShownPath(const std::filesystem::path& path) {
   const std::u8string utf8 = path.u8string();
-  return Quoted(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+  return Printable(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
+
+std::string QuotedPath(const std::filesystem::path& path) { return "\"" + ShownPath(path) + "\""; }
 
 }  // namespace korvel

@@ -24,6 +24,9 @@ class ConvertError : public std::runtime_error {
 // UTF-8 (control characters, broken sequences) become "\xNN".
 std::string Printable(std::string_view text);
 
+// A path as UTF-8, made printable.
+std::string ShownPath(const std::filesystem::path& path);
+
 // Quotes a path or name for an error message, made printable.
 std::string Quoted(std::string_view text);
 std::string QuotedPath(const std::filesystem::path& path);
