@@ -1,5 +1,6 @@
 // The Korvel Data Converter window program.
 #include "app/Unit1.h"
+#include "convert/messages/messages.h"
 
 using vcl::Application;
 
@@ -8,6 +9,8 @@ int main(int argc, char* argv[]) {
     vcl::TApplication application(argc, argv);
     try {
       Application->Initialize();
+      using korvel::messages::Language;
+      Application->SetLanguage(korvel::messages::UserLanguage() == Language::Japanese ? "ja" : "en");
       Application->SetTitle("Korvel Data Converter");
       Application->SetIcon(vcl::TIcon::FromResource("MAINICON"));
       Application->CreateForm(Form1);

@@ -45,6 +45,8 @@ TApplication::~TApplication() {
 
 void TApplication::SetIcon(const TIcon& icon) { native_->SetIcon(icon); }
 
+void TApplication::SetLanguage(const String& language) { native_->SetLanguage(language); }
+
 void TApplication::Run() {
   if (mainForm_) native_->Run(mainForm_->Native());
 }

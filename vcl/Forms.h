@@ -53,6 +53,9 @@ class TApplication : public TComponent {
   const String& Title() const { return title_; }
   void SetTitle(const String& title) { title_ = title; }
   void SetIcon(const TIcon& icon);
+  // The language of the system's own texts in dialogs and buttons, as an ISO 639
+  // code ("ja"); where the system has no texts in it, they stay as they are.
+  void SetLanguage(const String& language);
 
   // Creates a form owned by the application; the first one is the main form.
   template <class Form>

@@ -73,6 +73,8 @@ class Application {
   virtual void Run(Form& mainForm) = 0;
   // The error box: the message, the caption, an error icon and OK, modal to `owner`.
   virtual void ShowErrorBox(const String& caption, const String& message, Form* owner) = 0;
+  // The language of the backend's own texts in dialogs and buttons.
+  virtual void SetLanguage(const String& language) = 0;
 };
 
 std::unique_ptr<Application> CreateApplication(int& argc, char** argv);

@@ -3,7 +3,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "vcl/Dialogs.h"
 #include "vcl/qt/QtNative.h"
@@ -25,9 +27,19 @@ class QtApplication : public native::Application {
     QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(message), QMessageBox::Ok, WindowOf(owner));
     box.exec();
   }
+  // Qt's texts are English; for another language its translations (Debian's
+  // qt6-translations-l10n) are loaded where they are installed.
+  void SetLanguage(const String& language) override {
+    QCoreApplication::removeTranslator(&translator_);
+    if (language == String("en")) return;
+    if (translator_.load("qtbase_" + ToQt(language), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(&translator_);
+    }
+  }
 
  private:
   QApplication qt_;
+  QTranslator translator_;
 };
 
 // The filters as Qt takes them, one "description (patterns)" each.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +78,27 @@ class QtDialogsTest : public QObject {
     QCOMPARE(text, QString("cannot open the source list \"a.tbl\""));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  // Qt's own texts, such as the open dialog's, follow the language asked for.
+  void japaneseGivesQtsOwnTextsInJapanese() {
+    const auto cancelText = [] {
+      QString text;
+      WhenModalOpens<QFileDialog>([&](QFileDialog* shown) {
+        for (const QPushButton* button : shown->findChildren<QPushButton*>()) {
+          if (button->text().contains("Cancel") || button->text().contains("キャンセル")) text = button->text();
+        }
+        shown->reject();
+      });
+      vcl::TOpenDialog(nullptr).Execute();
+      return text;
+    };
+    vcl::Application->SetLanguage("ja");
+    const QString japanese = cancelText();
+    vcl::Application->SetLanguage("en");
+    const QString english = cancelText();
+    QVERIFY2(japanese.contains("キャンセル"), qPrintable(japanese));
+    QVERIFY2(english.contains("Cancel"), qPrintable(english));
   }
 };
 
