@@ -94,9 +94,17 @@ TEST_F(Tbl2PdbTest, VerboseSaysWhatItWroteOnStandardError) {
 }
 
 TEST_F(Tbl2PdbTest, JapaneseFileNameGivesACodePage932DatabaseName) {
-  CopyFixture("友達.tbl");
-  ASSERT_EQ(Tbl2Pdb({"友達.tbl"}).exitCode, 0);
-  EXPECT_EQ(ReadFile(dir / "友達.pdb").substr(0, 5), "\x97\x46\x92\x42\0"s);
+  const std::pair<std::string, std::string> cases[] = {
+      {"友達", "\x97\x46\x92\x42"},
+      {"か\u3099っこう", "\x82\xAA\x82\xC1\x82\xB1\x82\xA4"},  // decomposed, as macOS writes it
+      {"\x97\x46\x92\x42", "\x97\x46\x92\x42"},                // code page 932 bytes, from a Windows archive
+  };
+  for (const auto& [name, bytes] : cases) {
+    CopyFixture(name + ".tbl");
+    const CliResult run = Tbl2Pdb({name + ".tbl"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / (name + ".pdb")).substr(0, bytes.size() + 1), bytes + '\0');
+  }
 }
 
 TEST_F(Tbl2PdbTest, ListPrintsTheRecordsAndWritesNothing) {
@@ -169,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "tbl2pdb: error: the database name \"Ann🎂\" has a character that code page 932 cannot hold: "
                   "\"🎂\"\n"},
+        ErrorCase{"name_not_utf8",
+                  {"-n",
+                   "ab\xFF"
+                   "cd",
+                   "friends.tbl"},
+                  1,
+                  "tbl2pdb: error: the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\"\n"},
         ErrorCase{"empty_name_from_file_name", {".tbl"}, 1, "tbl2pdb: error: the database name is empty\n"},
         ErrorCase{"disk_full",
                   {"-o", "/dev/full", "friends.tbl"},
