@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/console.h"
 #include "convert/conversion.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
@@ -128,8 +129,8 @@ std::string ShownYear(const korvel::YearBytes& year) {
 
 void ListRecords(const Options& options) {
   korvel::ForEachRecord(options.source, options.kind, [](const korvel::RecordView& record) {
-    std::printf("%s/%02u/%02u %s\n", ShownYear(record.year).c_str(), record.month, record.day,
-                korvel::cp932::ToUtf8(record.text).c_str());
+    korvel::cli::Printf(stdout, "%s/%02u/%02u %s\n", ShownYear(record.year).c_str(), record.month, record.day,
+                        korvel::cp932::ToUtf8(record.text).c_str());
   });
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     korvel::ThrowSystemError("cannot write the list to standard output", errno);
@@ -153,22 +154,22 @@ void ConvertSource(const Options& options) {
     const std::string line = messages::CountedText(
         messages::UserLanguage(), messages::Msg::WroteDatabase, written.records,
         {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cp932::ToUtf8(written.databaseName)}});
-    std::fprintf(stderr, "%s\n", line.c_str());
+    korvel::cli::Printf(stderr, "%s\n", line.c_str());
   }
 }
 
 int ReportError(const char* message, int exitCode) {
-  std::fprintf(stderr, "tbl2pdb: error: %s\n", message);
-  if (exitCode == kExitUsageError) std::fprintf(stderr, "Try 'tbl2pdb --help' for more information.\n");
+  korvel::cli::Printf(stderr, "tbl2pdb: error: %s\n", message);
+  if (exitCode == kExitUsageError) korvel::cli::Printf(stderr, "Try 'tbl2pdb --help' for more information.\n");
   return exitCode;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int korvel::cli::Main(const std::vector<std::string>& arguments) {
   // The user's locale, so that the system's reasons for failures come in their language.
   std::setlocale(LC_ALL, "");
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   Options options;
   try {
     options = ParseOptions(args);
@@ -176,11 +177,11 @@ int main(int argc, char** argv) {
     return ReportError(error.message.c_str(), kExitUsageError);
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    korvel::cli::Write(stdout, kUsage);
     return 0;
   }
   if (options.version) {
-    std::printf("tbl2pdb %s\n", korvel::kVersion);
+    korvel::cli::Printf(stdout, "tbl2pdb %s\n", korvel::kVersion);
     return 0;
   }
   try {

@@ -1,0 +1,20 @@
+#include <cstdarg>
+
+#include "cli/console.h"
+
+namespace korvel::cli {
+
+bool Printf(std::FILE* stream, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return length >= 0 && Write(stream, text);
+}
+
+}  // namespace korvel::cli

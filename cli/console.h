@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a command-line program does differently on each system: how its
+// arguments arrive and how its text reaches the terminal. One source file per
+// system (console_posix.cpp, console_win32.cpp) holds the program's entry.
+namespace korvel::cli {
+
+// The program proper, which each program defines: its arguments without the
+// program's own name, as UTF-8 whatever the system's code page. Returns the
+// exit status.
+int Main(const std::vector<std::string>& args);
+
+// Writes UTF-8 text to `stream` (stdout or stderr): to a Windows console as
+// UTF-16, anywhere else as it is. False when it could not be written.
+bool Write(std::FILE* stream, std::string_view utf8);
+
+// printf through Write.
+[[gnu::format(printf, 2, 3)]] bool Printf(std::FILE* stream, const char* format, ...);
+
+}  // namespace korvel::cli

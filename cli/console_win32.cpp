@@ -1,0 +1,62 @@
+// Command-line programs on Windows: arguments arrive as UTF-16 (wmain, so the
+// system's ANSI code page never garbles a Japanese name), and a console takes
+// UTF-16 while a file or pipe gets UTF-8.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "cli/console.h"
+
+namespace korvel::cli {
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+  utf8.pop_back();  // the terminating zero
+  return utf8;
+}
+
+std::wstring Utf16(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int length = static_cast<int>(utf8.size());
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, text.data(), size);
+  return text;
+}
+
+HANDLE ConsoleOf(std::FILE* stream) {
+  // The C library hands out its handles as integers.
+  const auto handle =
+      reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));  // NOLINT(performance-no-int-to-ptr)
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+}  // namespace
+
+bool Write(std::FILE* stream, std::string_view utf8) {
+  if (const HANDLE console = ConsoleOf(stream)) {
+    std::fflush(stream);
+    const std::wstring text = Utf16(utf8);
+    DWORD written = 0;
+    return ::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+  }
+  return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+}
+
+}  // namespace korvel::cli
+
+int wmain(int argc, wchar_t** argv) {
+  // The same bytes as on other systems: no "\r\n" for "\n", and a database
+  // written to standard output stays whole.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+  ::_setmode(::_fileno(stdin), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(korvel::cli::Utf8(argv[i]));
+  return korvel::cli::Main(args);
+}
