@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,12 @@ namespace korvel::cli {
 // program's own name, as UTF-8 whatever the system's code page. Returns the
 // exit status.
 int Main(const std::vector<std::string>& args);
+
+// The path an argument names. Through char8_t, so that on Windows it is read as
+// UTF-8 rather than in the ANSI code page; elsewhere it is the same bytes.
+inline std::filesystem::path PathOf(std::string_view argument) {
+  return std::filesystem::path(std::u8string(argument.begin(), argument.end()));
+}
 
 // Writes UTF-8 text to `stream` (stdout or stderr): to a Windows console as
 // UTF-16, anywhere else as it is. False when it could not be written.

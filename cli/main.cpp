@@ -128,7 +128,7 @@ std::string ShownYear(const korvel::YearBytes& year) {
 }
 
 void ListRecords(const Options& options) {
-  korvel::ForEachRecord(options.source, options.kind, [](const korvel::RecordView& record) {
+  korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, [](const korvel::RecordView& record) {
     korvel::cli::Printf(stdout, "%s/%02u/%02u %s\n", ShownYear(record.year).c_str(), record.month, record.day,
                         korvel::cp932::ToUtf8(record.text).c_str());
   });
@@ -139,14 +139,14 @@ void ListRecords(const Options& options) {
 
 void ConvertSource(const Options& options) {
   korvel::ConversionRequest request;
-  request.sourcePath = options.source;
+  request.sourcePath = korvel::cli::PathOf(options.source);
   request.kind = options.kind;
   // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
   request.databaseName = options.name
                              ? korvel::cp932::FromUtf8(*options.name, "the database name")
                              : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source), "the database name");
-  request.outputPath =
-      options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source));
+  request.outputPath = korvel::cli::PathOf(
+      options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source)));
   const korvel::ConversionSummary written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
   if (options.verbose) {
