@@ -19,16 +19,13 @@ std::uint8_t TwoDigitValue(const SourceLine& line, std::size_t column) {
   return static_cast<std::uint8_t>(tens * 10 + ones);
 }
 
-// The bytes that end a text; a zero byte ends the line, so it ends the text too.
+// The bytes that end a text; the text is copied up to a zero byte, so that ends it too.
 // A table, because this scan runs over every record in every pass.
 constexpr std::array<bool, 256> kTextStops = [] {
   std::array<bool, 256> stops{};
   for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
   return stops;
 }();
-
-// Every fixed field and every text column lies before this column.
-constexpr std::size_t kFieldColumns = kFlaggedAnniversaryTextColumn + 1;
 
 // The length of the text at the start of `rest`. Eight bytes at a time are
 // passed over while none of them is below 0x24, the highest stop byte ("#"):
@@ -47,15 +44,6 @@ std::size_t TextLength(std::string_view rest) {
 }
 
 }  // namespace
-
-// Only the field columns are searched for a zero byte here: past them, the text
-// scan stops at one by itself, and nothing else reads that far.
-SourceLine::SourceLine(std::string_view piece) : bytes_(piece) {
-  const std::size_t searched = piece.size() < kFieldColumns ? piece.size() : kFieldColumns;
-  if (const void* zero = std::memchr(piece.data(), 0, searched)) {
-    bytes_ = piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - piece.data()));
-  }
-}
 
 bool IsRecordLine(const SourceLine& line) { return StartsRecordLine(static_cast<char>(line.at(0))); }
 

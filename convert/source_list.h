@@ -13,18 +13,16 @@ namespace korvel {
 // cut into several pieces and each piece is judged as a line of its own.
 inline constexpr std::size_t kMaxPieceBytes = 639;
 
-// One line (or piece of an over-long line) as the record rules see it: the bytes
-// up to the first zero byte, with every byte past that end reading as zero, so no
-// field ever takes bytes of another line.
+// One line (or piece of an over-long line) as the record rules see it: the
+// piece's own bytes, a zero byte among them included, with every byte past its
+// end reading as zero, so no field ever takes bytes of another line.
 class SourceLine {
  public:
-  explicit SourceLine(std::string_view piece);
+  explicit SourceLine(std::string_view piece) : bytes_(piece) {}
 
   unsigned char at(std::size_t column) const {
     return column < bytes_.size() ? static_cast<unsigned char>(bytes_[column]) : 0;
   }
-  // The piece, cut at a zero byte among the field columns; a zero byte further
-  // on is left in (TextOf stops at it).
   std::string_view bytes() const { return bytes_; }
 
  private:
@@ -48,9 +46,9 @@ YearBytes YearOf(const SourceLine& line);
 std::uint8_t MonthOf(const SourceLine& line);
 std::uint8_t DayOf(const SourceLine& line);
 
-// The record's text: from the kind's text column to the first space, tab, CR, LF
-// or "#". Those stop bytes are all below 0x40, so the scan never ends inside a
-// Shift-JIS character. Empty where the line ends before its text column.
+// The record's text: from the kind's text column to the first space, tab, CR, LF,
+// "#" or zero byte. Those stop bytes are all below 0x40, so the scan never ends
+// inside a Shift-JIS character. Empty where the line ends before its text column.
 std::string_view TextOf(const SourceLine& line, DataKind kind);
 
 }  // namespace korvel

@@ -60,8 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Bytes past the end read as zero: (0 - '0') * 10 + (0 - '0') = -528, low 8 bits 0xF0.
                       LineCase{"single_digit_line", "7\n", true, "7\n\0\0"s, 0xF0, 0xF0, "", ""},
                       LineCase{"last_line_keeps_last_byte", "1234/05/06 xx LAST", true, "1234", 5, 6, "LAST", ""},
-                      LineCase{"zero_byte_ends_line", "1975/08/25 xx TA\0RO\n"s, true, "1975", 8, 25, "TA", ""},
-                      LineCase{"zero_byte_before_day", "1975/08\0/25 xx TARO\n"s, true, "1975", 8, 0xF0, "", ""},
+                      // A zero byte is a byte of the line; it ends only a text that reaches it.
+                      LineCase{"zero_byte_ends_text", "2000/01/01 xx AB\0CD\n"s, true, "2000", 1, 1, "AB", ""},
+                      LineCase{"zero_byte_as_separator",
+                               "1975/08\0"
+                               "25 xx TARO\n"s,
+                               true, "1975", 8, 25, "TARO", ""},
+                      // An extra zero byte moves the later fields along: '/' and '2' make the day.
+                      LineCase{"zero_byte_before_day", "1975/08\0/25 xx TARO\n"s, true, "1975", 8, 248, "", "x"},
+                      LineCase{"zero_byte_before_text", "2000/01/01 \0x NUL\n"s, true, "2000", 1, 1, "NUL", ""},
                       LineCase{"comment", "# 1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
                       LineCase{"space_first", " 1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},
                       LineCase{"letter_first", "A1975/08/25 xx NAME\n", false, "", 0, 0, "", ""},

@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/error.h"
@@ -57,41 +59,55 @@ std::uint32_t BigEndian(const std::string& bytes, std::size_t offset, std::size_
   return value;
 }
 
-// Record lines counted the plain way: a piece ends after a line feed or after
+// The record lines cut the plain way: a piece ends after a line feed or after
 // 639 bytes, and a record line starts with a digit or "?".
-std::size_t CountRecordLines(const std::string& list) {
-  std::size_t records = 0;
+std::vector<std::string_view> RecordPieces(std::string_view list) {
+  std::vector<std::string_view> records;
+  const auto take = [&](std::size_t start, std::size_t end) {
+    const char first = list[start];
+    if ((first >= '0' && first <= '9') || first == '?') records.push_back(list.substr(start, end - start));
+  };
   std::size_t pieceStart = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i] == '\n' || i + 1 - pieceStart == 639) {
-      const char first = list[pieceStart];
-      if ((first >= '0' && first <= '9') || first == '?') ++records;
+      take(pieceStart, i + 1);
       pieceStart = i + 1;
     }
   }
-  if (pieceStart < list.size()) {
-    const char first = list[pieceStart];
-    if ((first >= '0' && first <= '9') || first == '?') ++records;
-  }
+  if (pieceStart < list.size()) take(pieceStart, list.size());
   return records;
 }
 
-void CheckDatabase(const std::string& pdb, std::size_t expectedRecords) {
+// The 16 fixed bytes and the text of a record line, by the rules written out:
+// the line's own bytes (a zero byte among them too), zero past its end; the text
+// from its column to a space, tab, CR, LF, "#" or zero byte.
+std::string ExpectedRecord(std::string_view piece, korvel::DataKind kind) {
+  const auto at = [&](std::size_t i) { return i < piece.size() ? piece[i] : '\0'; };
+  const auto twoDigits = [&](std::size_t i) { return static_cast<char>((at(i) - '0') * 10 + (at(i + 1) - '0')); };
+  std::string record = {twoDigits(5), twoDigits(8), at(0), at(1), at(2), at(3), 'r'};
+  record.append(9, '\0');
+  std::size_t column = kind == korvel::DataKind::Birthday ? 14 : (at(11) == 'b' ? 24 : 13);
+  for (; column < piece.size(); ++column) {
+    const char byte = piece[column];
+    if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '#' || byte == '\0') break;
+    record += byte;
+  }
+  record += '\0';
+  return record;
+}
+
+void CheckDatabase(const std::string& pdb, const std::vector<std::string_view>& pieces, korvel::DataKind kind) {
   Require(pdb.size() >= 78);
   const std::uint32_t records = BigEndian(pdb, 76, 2);
-  Require(records == expectedRecords);
+  Require(records == pieces.size());
   std::size_t expectedOffset = 78 + 8 * static_cast<std::size_t>(records);
   for (std::uint32_t k = 0; k < records; ++k) {
     const std::size_t entry = 78 + 8 * static_cast<std::size_t>(k);
     Require(BigEndian(pdb, entry, 4) == expectedOffset);
     Require(BigEndian(pdb, entry + 4, 4) == 0);
-    Require(expectedOffset + 17 <= pdb.size());
-    Require(pdb[expectedOffset + 6] == 'r');
-    const std::size_t zero = pdb.find('\0', expectedOffset + 16);
-    Require(zero != std::string::npos);
-    const std::size_t textBytes = zero - (expectedOffset + 16);
-    Require(textBytes <= 626);
-    expectedOffset += textBytes + 17;
+    const std::string expected = ExpectedRecord(pieces[k], kind);
+    Require(pdb.compare(expectedOffset, expected.size(), expected) == 0);
+    expectedOffset += expected.size();
   }
   // The file is exactly 78 + 8 N + the sum of (L + 17).
   Require(expectedOffset == pdb.size());
@@ -105,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string source = folder / "list.tbl";
   const std::string output = folder / "list.pdb";
   std::ofstream(source, std::ios::binary | std::ios::trunc).write(list.data(), static_cast<std::streamsize>(size));
-  const std::size_t recordLines = CountRecordLines(list);
+  const std::vector<std::string_view> pieces = RecordPieces(list);
+  const std::size_t recordLines = pieces.size();
   const korvel::DataKind kind =
       size > 0 && (data[size - 1] & 1) ? korvel::DataKind::Anniversary : korvel::DataKind::Birthday;
   const korvel::ConversionRequest request{source, "fuzz", output, kind};
@@ -117,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(recordLines <= 65535);
   const std::string first = ReadAll(output);
-  CheckDatabase(first, recordLines);
+  CheckDatabase(first, pieces, kind);
   korvel::Convert(request);
   Require(ReadAll(output) == first);
   return 0;

@@ -32,11 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool startsWithDigitOrQuestion = size > 0 && ((data[0] >= '0' && data[0] <= '9') || data[0] == '?');
   Require(korvel::IsRecordLine(line) == startsWithDigitOrQuestion);
 
-  // Past the piece, or past a zero byte among the fields, every byte reads zero.
-  std::size_t fieldEnd = 0;
-  while (fieldEnd < size && fieldEnd < 25 && data[fieldEnd] != 0) ++fieldEnd;
+  // The piece's own bytes, zero bytes included; past its end every byte reads zero.
   for (std::size_t column = 0; column < 25; ++column) {
-    Require(line.at(column) == (column < fieldEnd ? data[column] : 0));
+    Require(line.at(column) == (column < size ? data[column] : 0));
   }
   const auto expectedMonth = static_cast<std::uint8_t>((line.at(5) - '0') * 10 + (line.at(6) - '0'));
   Require(korvel::MonthOf(line) == expectedMonth);
@@ -45,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = korvel::TextOf(line, kind);
     const std::size_t column = TextColumn(line, kind);
     Require(text.size() <= 626);
-    if (text.empty()) continue;
-    Require(column < fieldEnd || fieldEnd == 25);
+    if (text.empty()) {
+      // Empty only where the line ends before the column or a stop byte is there.
+      Require(column >= size || IsStop(piece[column]));
+      continue;
+    }
     Require(text.data() == piece.data() + column);
     for (const char byte : text) Require(!IsStop(byte));
     const std::size_t end = column + text.size();
