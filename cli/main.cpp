@@ -57,7 +57,7 @@ struct Options {
 korvel::DataKind ParseKind(std::string_view text) {
   if (text == "birthday") return korvel::DataKind::Birthday;
   if (text == "anniversary") return korvel::DataKind::Anniversary;
-  throw UsageError{"unknown kind \"" + std::string(text) + "\" (use birthday or anniversary)"};
+  throw UsageError{"unknown kind " + korvel::Quoted(text) + " (use birthday or anniversary)"};
 }
 
 // Matches "-x VALUE", "--long VALUE" and "--long=VALUE".
@@ -69,9 +69,25 @@ bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::s
     return true;
   }
   if (arg != shortName && arg != longName) return false;
-  if (i + 1 >= args.size()) throw UsageError{"option " + std::string(arg) + " needs a value"};
+  if (i + 1 >= args.size()) throw UsageError{"option " + korvel::Printable(arg) + " needs a value"};
   value = args[++i];
   return true;
+}
+
+constexpr std::string_view kStandardStream = "-";
+
+// Names that can only fail, refused before anything is read or written.
+void RefuseEmptyNames(const Options& options) {
+  if (options.source.empty()) throw UsageError{"the source list's name is empty"};
+  if (options.output && options.output->empty()) throw UsageError{"the output file's name is empty"};
+  if (options.list) return;
+  if (options.source == kStandardStream) {
+    if (!options.name) throw UsageError{"standard input has no file name; give the database name with --name"};
+    if (!options.output) throw UsageError{"standard input has no file name; give the output file with --output"};
+  } else if (!options.name && korvel::DefaultDbName(options.source).empty()) {
+    throw UsageError{"the file name " + korvel::Quoted(korvel::FileNamePart(options.source)) +
+                     " gives an empty database name; give one with --name"};
+  }
 }
 
 Options ParseOptions(const std::vector<std::string_view>& args) {
@@ -100,13 +116,14 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
     } else if (arg == "--version") {
       options.version = true;
     } else {
-      throw UsageError{"unknown option " + std::string(arg)};
+      throw UsageError{"unknown option " + korvel::Printable(arg)};
     }
   }
   if (options.help || options.version) return options;
   if (sources.empty()) throw UsageError{"no source list given"};
   if (sources.size() > 1) throw UsageError{"one source list at a time, not " + std::to_string(sources.size())};
   options.source = sources.front();
+  RefuseEmptyNames(options);
   return options;
 }
 
@@ -114,11 +131,13 @@ std::string SourceFolder(std::string_view source) {
   return std::string(source.substr(0, source.size() - korvel::FileNamePart(source).size()));
 }
 
-std::string ShownYear(const korvel::YearBytes& year) {
+// `bytes` with each byte that `shows` refuses written as \xNN.
+template <typename Shows>
+std::string Escaped(std::string_view bytes, Shows shows) {
   std::string shown;
-  for (const char byte : year) {
+  for (const char byte : bytes) {
     const auto value = static_cast<unsigned char>(byte);
-    if (value >= 0x20 && value < 0x7F) {
+    if (shows(value)) {
       shown += byte;
     } else {
       shown += korvel::cp932::EscapedByte(value);
@@ -127,11 +146,23 @@ std::string ShownYear(const korvel::YearBytes& year) {
   return shown;
 }
 
+std::string ShownYear(const korvel::YearBytes& year) {
+  return Escaped(std::string_view(year.data(), year.size()),
+                 [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F; });
+}
+
+// A record's text for a terminal: control bytes, which could drive it, are
+// shown as \xNN, as bytes that are not code page 932 are.
+std::string ShownText(std::string_view text) {
+  return Escaped(korvel::cp932::ToUtf8(text), [](unsigned char byte) { return byte >= 0x20 && byte != 0x7F; });
+}
+
 void ListRecords(const Options& options) {
-  korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, [](const korvel::RecordView& record) {
+  const auto print = [](const korvel::RecordView& record) {
     korvel::cli::Printf(stdout, "%s/%02u/%02u %s\n", ShownYear(record.year).c_str(), record.month, record.day,
-                        korvel::cp932::ToUtf8(record.text).c_str());
-  });
+                        ShownText(record.text).c_str());
+  };
+  korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, print, true);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     korvel::ThrowSystemError("cannot write the list to standard output", errno);
   }
@@ -141,6 +172,7 @@ void ConvertSource(const Options& options) {
   korvel::ConversionRequest request;
   request.sourcePath = korvel::cli::PathOf(options.source);
   request.kind = options.kind;
+  request.dashIsStandardStream = true;
   // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
   request.databaseName = options.name
                              ? korvel::cp932::FromUtf8(*options.name, "the database name")

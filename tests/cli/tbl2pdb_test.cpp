@@ -1,13 +1,17 @@
 // tbl2pdb end to end: the real executable, its exit codes, messages and files.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/open_watch.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;
@@ -28,14 +32,24 @@ struct CliResult {
   std::string err;
 };
 
+// How tbl2pdb is started.
+struct Launch {
+  std::string shellPrefix = "";  // a bash snippet run first, in the test folder
+  bool unprivileged = false;     // as nobody:nogroup, through setpriv
+  bool appendStdout = false;     // standard output appended to the capture, as by ">>"
+};
+
 class Tbl2PdbTest : public ::testing::Test {
  protected:
-  // Runs tbl2pdb in the test folder; `shellPrefix` (a bash snippet) runs before it.
-  CliResult Tbl2Pdb(const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+  // Runs tbl2pdb in the test folder.
+  CliResult Tbl2Pdb(const std::vector<std::string>& args, const Launch& launch = {}) {
+    if (launch.unprivileged) fs::permissions(dir.path(), fs::perms::all);
+    const std::string runAs = launch.unprivileged ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
     std::vector<std::string> argv = {"/bin/bash",
                                      "-c",
-                                     "cd \"$1\" && shift && " + (shellPrefix.empty() ? "" : shellPrefix + " && ") +
-                                         "exec \"$@\" >\"$OUT\" 2>\"$ERR\"",
+                                     "cd \"$1\" && shift && " +
+                                         (launch.shellPrefix.empty() ? "" : launch.shellPrefix + " && ") + "exec " +
+                                         runAs + "\"$@\" " + (launch.appendStdout ? ">>" : ">") + "\"$OUT\" 2>\"$ERR\"",
                                      "bash",
                                      dir.path().string(),
                                      KORVEL_TBL2PDB};
@@ -184,7 +198,37 @@ INSTANTIATE_TEST_SUITE_P(
                    "friends.tbl"},
                   1,
                   "tbl2pdb: error: the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\"\n"},
-        ErrorCase{"empty_name_from_file_name", {".tbl"}, 1, "tbl2pdb: error: the database name is empty\n"},
+        ErrorCase{
+            "empty_name_from_file_name",
+            {".tbl"},
+            2,
+            "tbl2pdb: error: the file name \".tbl\" gives an empty database name; give one with --name\n" + kTryHelp},
+        ErrorCase{"empty_output",
+                  {"-o", "", "friends.tbl"},
+                  2,
+                  "tbl2pdb: error: the output file's name is empty\n" + kTryHelp},
+        ErrorCase{"empty_output_after_equals",
+                  {"--output=", "friends.tbl"},
+                  2,
+                  "tbl2pdb: error: the output file's name is empty\n" + kTryHelp},
+        ErrorCase{"empty_source", {""}, 2, "tbl2pdb: error: the source list's name is empty\n" + kTryHelp},
+        ErrorCase{"standard_input_without_name",
+                  {"-o", "x.pdb", "-"},
+                  2,
+                  "tbl2pdb: error: standard input has no file name; give the database name with --name\n" + kTryHelp},
+        ErrorCase{"standard_input_without_output",
+                  {"-n", "x", "-"},
+                  2,
+                  "tbl2pdb: error: standard input has no file name; give the output file with --output\n" + kTryHelp},
+        ErrorCase{"terminal_controls_in_an_option_are_escaped",
+                  {"-\x1b[2J", "friends.tbl"},
+                  2,
+                  "tbl2pdb: error: unknown option -\\x1B[2J\n" + kTryHelp},
+        ErrorCase{"terminal_controls_in_a_path_are_escaped",
+                  {"-n", "x", "a\x1b]0;PWNED\x07\xff.tbl"},
+                  1,
+                  "tbl2pdb: error: cannot open the source list \"a\\x1B]0;PWNED\\x07\\xFF.tbl\": No such file or "
+                  "directory\n"},
         ErrorCase{"disk_full",
                   {"-o", "/dev/full", "friends.tbl"},
                   1,
@@ -196,11 +240,246 @@ TEST_F(Tbl2PdbTest, FileSizeLimitFailsTheRunAndKeepsThePreviousOutput) {
   for (int i = 0; i < 500; ++i) list += "1975/08/25 xx SOMEONE\r\n";
   WriteFile(dir / "big.tbl", list);
   WriteFile(dir / "big.pdb", "previous");
-  const CliResult run = Tbl2Pdb({"big.tbl"}, "ulimit -f 8 && trap '' XFSZ");
+  // SIGXFSZ not ignored: the write fails all the same, and the run ends as a failure.
+  const CliResult run = Tbl2Pdb({"big.tbl"}, {.shellPrefix = "ulimit -f 8"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "tbl2pdb: error: cannot write the output file \"big.pdb\": File too large\n");
   EXPECT_EQ(ReadFile(dir / "big.pdb"), "previous");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.pdb", "big.tbl"}));
+}
+
+// Stands for the database of friends.tbl in an expected file content.
+const std::string kFriendsPdb = "<friends.birthday.pdb>";
+
+// A run beside friends.tbl and an older out.pdb ("previous"), after `launch`
+// has arranged the rest: its exit status, its exact message, the files
+// afterwards and the folder's listing.
+struct FileCase {
+  const char* label;
+  Launch launch;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string err;
+  std::vector<std::pair<std::string, std::string>> contents;  // file -> bytes, or kFriendsPdb
+  std::vector<std::string> names;                             // the folder's listing afterwards
+  std::string out = "";                                       // standard output, or kFriendsPdb
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
+
+std::string Expected(const std::string& content) {
+  return content == kFriendsPdb ? ReadDataFile("friends.birthday.pdb") : content;
+}
+
+class Tbl2PdbFiles : public Tbl2PdbTest, public ::testing::WithParamInterface<FileCase> {
+ protected:
+  void RunAndCheck() {
+    const FileCase& c = GetParam();
+    CopyFixture("friends.tbl");
+    WriteFile(dir / "out.pdb", "previous");
+    WriteFile(capture / "out", "earlier ");
+    const CliResult run = Tbl2Pdb(c.args, c.launch);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(SameBytes((c.launch.appendStdout ? "earlier " : "") + Expected(c.out), run.out));
+    for (const auto& [name, content] : c.contents)
+      EXPECT_TRUE(SameBytes(Expected(content), ReadFile(dir / name))) << name;
+    EXPECT_EQ(dir.Names(), c.names);
+  }
+};
+
+TEST_P(Tbl2PdbFiles, WriteWholeOrLeaveTheFolderAsItWas) { RunAndCheck(); }
+
+const std::vector<std::string> kUntouched = {"friends.tbl", "out.pdb"};
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputKinds, Tbl2PdbFiles,
+    ::testing::Values(
+        FileCase{"replaces_a_plain_file",
+                 {},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 kUntouched},
+        FileCase{"link_chain_across_folders",
+                 {.shellPrefix = "mkdir sub && printf old >real.pdb && ln -s ../real.pdb sub/link && "
+                                 "ln -sf sub/link out.pdb"},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 0,
+                 "",
+                 {{"real.pdb", kFriendsPdb}, {"out.pdb", kFriendsPdb}},
+                 {"friends.tbl", "out.pdb", "real.pdb", "sub"}},
+        FileCase{"dangling_link_creates_its_target",
+                 {.shellPrefix = "ln -sf new.pdb out.pdb"},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 0,
+                 "",
+                 {{"new.pdb", kFriendsPdb}},
+                 {"friends.tbl", "new.pdb", "out.pdb"}},
+        FileCase{"link_loop",
+                 {.shellPrefix = "rm out.pdb && ln -s out.pdb loop.pdb && ln -s loop.pdb out.pdb"},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 1,
+                 "tbl2pdb: error: cannot create the output file \"out.pdb\": Too many levels of symbolic links\n",
+                 {},
+                 {"friends.tbl", "loop.pdb", "out.pdb"}},
+        FileCase{"read_only",
+                 {.shellPrefix = "chown nobody out.pdb && chmod 0444 out.pdb", .unprivileged = true},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 1,
+                 "tbl2pdb: error: the output file \"out.pdb\" is read-only\n",
+                 {{"out.pdb", "previous"}},
+                 kUntouched},
+        FileCase{"folder_not_writable",
+                 {.shellPrefix = "mkdir locked && printf previous >locked/out.pdb && chown nobody locked/out.pdb && "
+                                 "chmod 0555 locked",
+                  .unprivileged = true},
+                 {"-o", "locked/out.pdb", "friends.tbl"},
+                 1,
+                 "tbl2pdb: error: cannot create a temporary file in the folder \"locked\" for the output file "
+                 "\"locked/out.pdb\": Permission denied\n",
+                 {{"locked/out.pdb", "previous"}},
+                 {"friends.tbl", "locked", "out.pdb"}},
+        FileCase{"standard_output_opened_for_appending",
+                 {.appendStdout = true},
+                 {"-o", "/dev/stdout", "friends.tbl"},
+                 0,
+                 "",
+                 {{"out.pdb", "previous"}},
+                 kUntouched,
+                 kFriendsPdb},
+        FileCase{"dash_is_standard_output",
+                 {},
+                 {"-o", "-", "friends.tbl"},
+                 0,
+                 "",
+                 {{"out.pdb", "previous"}},
+                 kUntouched,
+                 kFriendsPdb},
+        FileCase{"descriptor_opened_for_appending",
+                 {.shellPrefix = "printf 'log: ' >log.txt && exec 3>>log.txt"},
+                 {"-o", "/dev/fd/3", "friends.tbl"},
+                 0,
+                 "",
+                 {{"log.txt", "log: " + ReadDataFile("friends.birthday.pdb")}},
+                 {"friends.tbl", "log.txt", "out.pdb"}},
+        FileCase{"proc_descriptor_opened_for_appending",
+                 {.shellPrefix = "printf 'log: ' >log.txt && exec 3>>log.txt"},
+                 {"-o", "/proc/self/fd/3", "friends.tbl"},
+                 0,
+                 "",
+                 {{"log.txt", "log: " + ReadDataFile("friends.birthday.pdb")}},
+                 {"friends.tbl", "log.txt", "out.pdb"}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    SourceKinds, Tbl2PdbFiles,
+    ::testing::Values(
+        FileCase{"fifo",
+                 {.shellPrefix = "mkfifo list.fifo && { cat friends.tbl >list.fifo & }"},
+                 {"-n", "friends", "-o", "out.pdb", "list.fifo"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 {"friends.tbl", "list.fifo", "out.pdb"}},
+        FileCase{"pipe",
+                 {.shellPrefix = "exec 4< <(cat friends.tbl)"},
+                 {"-n", "friends", "-o", "out.pdb", "/dev/fd/4"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 kUntouched},
+        FileCase{"standard_input_from_a_pipe",
+                 {.shellPrefix = "exec < <(cat friends.tbl)"},
+                 {"-n", "friends", "-o", "out.pdb", "-"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 kUntouched},
+        FileCase{"standard_input_from_a_file",
+                 {.shellPrefix = "exec <friends.tbl"},
+                 {"-n", "friends", "-o", "out.pdb", "-"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 kUntouched},
+        FileCase{"endless_records_stop_past_the_limit",
+                 {.shellPrefix = "exec < <(yes '1975/08/25 xx TARO')"},
+                 {"-n", "friends", "-o", "out.pdb", "-"},
+                 1,
+                 "tbl2pdb: error: the source list \"-\" has more than 65535 record lines, the most a database holds\n",
+                 {{"out.pdb", "previous"}},
+                 kUntouched},
+        FileCase{"device",
+                 {},
+                 {"-o", "out.pdb", "/dev/zero"},
+                 1,
+                 "tbl2pdb: error: the source list \"/dev/zero\" is not a regular file\n",
+                 {{"out.pdb", "previous"}},
+                 kUntouched},
+        FileCase{"socket",
+                 {.shellPrefix = "python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"list.sock\")'"},
+                 {"-n", "friends", "-o", "out.pdb", "list.sock"},
+                 1,
+                 "tbl2pdb: error: the source list \"list.sock\" is not a regular file\n",
+                 {{"out.pdb", "previous"}},
+                 {"friends.tbl", "list.sock", "out.pdb"}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.label); });
+
+TEST_F(Tbl2PdbTest, ReplacingAnotherUsersFileKeepsItsOwnerAndModeWithoutSetuid) {
+  CopyFixture("friends.tbl");
+  WriteFile(dir / "out.pdb", "previous");
+  const CliResult run =
+      Tbl2Pdb({"friends.tbl", "-o", "out.pdb"}, {.shellPrefix = "chown nobody:nogroup out.pdb && chmod 4755 out.pdb"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  struct stat status {};
+  ASSERT_EQ(::stat((dir / "out.pdb").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534U);
+  EXPECT_EQ(status.st_gid, 65534U);
+  EXPECT_EQ(status.st_mode & 07777, 0755U);
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "out.pdb")));
+}
+
+struct InterruptCase {
+  const char* label;
+  int signal;
+  std::size_t atOpen;  // 0: in the first pass, before the output exists; 1: while it is being written
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
+
+class Tbl2PdbInterrupted : public Tbl2PdbTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(Tbl2PdbInterrupted, EndsAsTheSignalWouldAndLeavesTheFolderAsItWas) {
+  const InterruptCase& c = GetParam();
+  CopyFixture("friends.tbl");
+  WriteFile(dir / "out.pdb", "previous");
+  // The signal is sent while the run waits to open the list, and acts when the open returns.
+  const test::OpenWatch watch(dir / "friends.tbl", [&](std::size_t opened, int, pid_t pid) {
+    if (opened == c.atOpen) ::kill(pid, c.signal);
+  });
+  if (!watch.available()) GTEST_SKIP() << "fanotify needs CAP_SYS_ADMIN";
+  const CliResult run = Tbl2Pdb({"-o", "out.pdb", "friends.tbl"}, {.shellPrefix = "ulimit -c 0"});
+  EXPECT_EQ(run.exitCode, 128 + c.signal);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(dir / "out.pdb"), "previous");
+  EXPECT_EQ(dir.Names(), kUntouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Tbl2PdbInterrupted,
+    ::testing::Values(InterruptCase{"int_early", SIGINT, 0}, InterruptCase{"int_late", SIGINT, 1},
+                      InterruptCase{"term_early", SIGTERM, 0}, InterruptCase{"term_late", SIGTERM, 1},
+                      InterruptCase{"hup_early", SIGHUP, 0}, InterruptCase{"hup_late", SIGHUP, 1},
+                      InterruptCase{"quit_early", SIGQUIT, 0}, InterruptCase{"quit_late", SIGQUIT, 1}),
+    [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.label); });
+
+TEST_F(Tbl2PdbTest, ListShowsControlBytesEscapedAndTextsUpToAZeroByte) {
+  WriteFile(dir / "odd.tbl", "1975/08/25 xx \x1b]0;PWNED\x07\n2000/01/01 xx AB\0CD\n1999/01/01 xx \x7f\n"s);
+  const CliResult run = Tbl2Pdb({"--list", "odd.tbl"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1975/08/25 \\x1B]0;PWNED\\x07\n2000/01/01 AB\n1999/01/01 \\x7F\n");
 }
 
 }  // namespace

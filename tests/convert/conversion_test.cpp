@@ -1,25 +1,21 @@
 #include "convert/conversion.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/fanotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "convert/error.h"
 #include "convert/palm_db.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/test_files.h"
 
 namespace korvel {
@@ -66,6 +62,15 @@ TEST_F(ConversionTest, FixtureListGivesTheExpectedDatabaseForEachKind) {
   const std::string list = test::ReadDataFile("friends.tbl");
   EXPECT_TRUE(SameBytes(test::ReadDataFile("friends.birthday.pdb"), Converted(list, DataKind::Birthday)));
   EXPECT_TRUE(SameBytes(test::ReadDataFile("friends.anniversary.pdb"), Converted(list, DataKind::Anniversary)));
+}
+
+// Zero bytes inside lines: as a separator, before the text column, inside the
+// text, and an extra one that moves the later fields along.
+TEST_F(ConversionTest, ZeroBytesInsideLinesAreBytesOfTheLine) {
+  ConversionRequest request = RequestFor(test::ReadDataFile("zero_bytes.tbl"));
+  request.databaseName = "zero_bytes";
+  Convert(request);
+  EXPECT_TRUE(SameBytes(test::ReadDataFile("zero_bytes.birthday.pdb"), ReadFile(output())));
 }
 
 TEST_F(ConversionTest, ListWithoutRecordLinesGivesTheHeaderAlone) {
@@ -148,6 +153,30 @@ TEST_F(ConversionTest, PathsLongerThan255BytesWork) {
   WriteFile(longSource, "1975/08/25 xx TARO\n");
   Convert({longSource, "friends", (folder / "friends.pdb").string(), DataKind::Birthday});
   EXPECT_EQ(fs::file_size(folder / "friends.pdb"), kHeaderBytes + kRecordEntryBytes + RecordBytes(4));
+}
+
+// In a child process, which may change its folder: a link is followed from a
+// folder whose whole path is longer than the system's limit for one path.
+[[noreturn]] void ConvertThroughALinkFarDown(const fs::path& top) {
+  const std::string step(200, 'd');
+  constexpr int kDepth = 25;
+  bool ok = ::chdir(top.c_str()) == 0;
+  for (int i = 0; ok && i < kDepth; ++i) ok = ::mkdir(step.c_str(), 0700) == 0 && ::chdir(step.c_str()) == 0;
+  if (ok) {
+    WriteFile("friends.tbl", "1975/08/25 xx TARO\n");
+    WriteFile("real.pdb", "old");
+    fs::create_symlink("real.pdb", "out.pdb");
+    Convert({"friends.tbl", "friends", "out.pdb", DataKind::Birthday});
+    ok = fs::is_symlink("out.pdb") && fs::file_size("real.pdb") == kHeaderBytes + kRecordEntryBytes + RecordBytes(4);
+    for (const char* name : {"friends.tbl", "real.pdb", "out.pdb"}) fs::remove(name);
+  }
+  // The tree is too deep for one path: it is taken down a step at a time.
+  for (int i = 0; i < kDepth && ::chdir("..") == 0; ++i) ::rmdir(step.c_str());
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST_F(ConversionTest, LinkIsFollowedWhereTheFolderPathIsLongerThanTheSystemsLimit) {
+  EXPECT_EXIT(ConvertThroughALinkFarDown(dir.path()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ConversionTest, OutputThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
@@ -278,53 +307,30 @@ TEST_F(ConversionTest, WriteFailureKeepsTheExistingOutputAndRemovesTheTemporaryF
 
 // Serves a regular file as the source list that another program rewrites
 // between the converter's passes: the n-th time the converter opens it, it
-// holds versions[n] (the last one again after that). A fanotify permission
-// event holds each open until that version is in place.
+// holds versions[n] (the last one again after that).
 class ChangingSource {
  public:
-  ChangingSource(const std::string& path, std::vector<std::string> versions) : versions_(std::move(versions)) {
-    WriteFile(path, "");
-    events_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDWR | O_LARGEFILE);
-    if (events_ < 0) return;
-    if (::fanotify_mark(events_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0 || ::pipe(stop_) != 0) {
-      throw std::runtime_error("fanotify_mark failed");
-    }
-    server_ = std::thread([this] { Serve(); });
-  }
-  ~ChangingSource() {
-    if (events_ < 0) return;
-    ::close(stop_[1]);
-    server_.join();
-    ::close(stop_[0]);
-    ::close(events_);
-  }
-  ChangingSource(const ChangingSource&) = delete;
-  ChangingSource& operator=(const ChangingSource&) = delete;
+  ChangingSource(const std::string& path, std::vector<std::string> versions)
+      : versions_(std::move(versions)),
+        watch_(Created(path), [this](std::size_t opened, int file, pid_t) { Serve(opened, file); }) {}
 
-  // fanotify needs CAP_SYS_ADMIN (CI runs as root).
-  bool available() const { return events_ >= 0; }
+  bool available() const { return watch_.available(); }
 
  private:
-  void Serve() {
-    for (std::size_t opened = 0;; ++opened) {
-      pollfd waits[2] = {{events_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-      if (::poll(waits, 2, -1) <= 0 || waits[1].revents != 0) return;
-      fanotify_event_metadata event{};
-      if (::read(events_, &event, sizeof event) != static_cast<ssize_t>(sizeof event)) return;
-      const std::string& bytes = versions_[std::min(opened, versions_.size() - 1)];
-      const bool written = ::ftruncate(event.fd, 0) == 0 &&
-                           ::pwrite(event.fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-      const fanotify_response allow{event.fd, FAN_ALLOW};
-      const bool answered = ::write(events_, &allow, sizeof allow) == static_cast<ssize_t>(sizeof allow);
-      ::close(event.fd);
-      if (!written || !answered) return;
+  static const std::string& Created(const std::string& path) {
+    WriteFile(path, "");
+    return path;
+  }
+  void Serve(std::size_t opened, int file) {
+    const std::string& bytes = versions_[std::min(opened, versions_.size() - 1)];
+    if (::ftruncate(file, 0) != 0 ||
+        ::pwrite(file, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+      ADD_FAILURE() << "cannot rewrite the source";
     }
   }
 
   std::vector<std::string> versions_;
-  int events_ = -1;
-  int stop_[2] = {-1, -1};
-  std::thread server_;
+  test::OpenWatch watch_;
 };
 
 struct ChangeCase {

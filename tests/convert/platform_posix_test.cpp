@@ -1,0 +1,65 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "convert/platform.h"
+#include "tests/support/test_files.h"
+
+namespace korvel::platform {
+namespace {
+
+using test::WriteFile;
+
+// In a death test's child: the named unfinished file is removed, the forgotten
+// one stays, and the process ends by the signal.
+[[noreturn]] void InterruptWithFilesRegistered(const test::TempDir& dir, int signal) {
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  InterruptCleanup unfinished;
+  unfinished.RemoveOnInterrupt(dir / "unfinished.tmp");
+  InterruptCleanup published;
+  published.RemoveOnInterrupt(dir / "published.pdb");
+  published.Forget();
+  std::raise(signal);
+  std::_Exit(0);
+}
+
+class InterruptCleanupBySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptCleanupBySignal, RemovesRegisteredFilesAndEndsAsTheSignalWould) {
+  const test::TempDir dir;
+  WriteFile(dir / "unfinished.tmp", "x");
+  WriteFile(dir / "published.pdb", "x");
+  EXPECT_EXIT(InterruptWithFilesRegistered(dir, GetParam()), ::testing::KilledBySignal(GetParam()), "");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"published.pdb"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptCleanupBySignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// nohup and background jobs ignore some signals; so does the process then.
+[[noreturn]] void InterruptIgnoredHangUp(const test::TempDir& dir) {
+  std::signal(SIGHUP, SIG_IGN);
+  InterruptCleanup unfinished;
+  unfinished.RemoveOnInterrupt(dir / "unfinished.tmp");
+  std::raise(SIGHUP);
+  std::_Exit(3);
+}
+
+TEST(InterruptCleanup, LeavesAnIgnoredSignalIgnored) {
+  const test::TempDir dir;
+  WriteFile(dir / "unfinished.tmp", "x");
+  EXPECT_EXIT(InterruptIgnoredHangUp(dir), ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"unfinished.tmp"});
+}
+
+}  // namespace
+}  // namespace korvel::platform
