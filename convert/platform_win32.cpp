@@ -1,14 +1,17 @@
 // The system operations on Windows, through the C runtime's descriptors: a
 // plain first version that behaves as the portable code did (a hidden named
-// unfinished file, renamed over the target).
+// unfinished file, renamed over the target), removed again on a console break.
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -146,13 +149,52 @@ bool MayWrite(const fs::path& path) {
   return error || (perms & fs::perms::owner_write) != fs::perms::none;
 }
 
-InterruptCleanup::InterruptCleanup() = default;
+// The console's break and close events run this handler on a thread of
+// their own; it removes the registered files and lets the default handler end
+// the process.
+namespace {
 
-InterruptCleanup::~InterruptCleanup() = default;
+constexpr std::size_t kSlots = 16;
+std::array<std::atomic<const wchar_t*>, kSlots> gSlots{};
+std::mutex gMutex;
+int gLive = 0;
 
-void InterruptCleanup::RemoveOnInterrupt(const fs::path& path) { path_ = path; }
+BOOL WINAPI RemoveAndEnd(DWORD) {
+  for (auto& slot : gSlots) {
+    if (const wchar_t* path = slot.load()) ::DeleteFileW(path);
+  }
+  return FALSE;
+}
 
-void InterruptCleanup::Forget() noexcept { path_.clear(); }
+}  // namespace
+
+InterruptCleanup::InterruptCleanup() {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (gLive++ == 0) ::SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
+}
+
+InterruptCleanup::~InterruptCleanup() {
+  Forget();
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (--gLive == 0) ::SetConsoleCtrlHandler(RemoveAndEnd, FALSE);
+}
+
+void InterruptCleanup::RemoveOnInterrupt(const fs::path& path) {
+  Forget();
+  path_ = path;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    const wchar_t* expected = nullptr;
+    if (gSlots[i].compare_exchange_strong(expected, path_.c_str())) {
+      slot_ = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+void InterruptCleanup::Forget() noexcept {
+  if (slot_ >= 0) gSlots[static_cast<std::size_t>(slot_)].store(nullptr);
+  slot_ = -1;
+}
 
 bool UserPrefersJapanese() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE; }
 
