@@ -1,0 +1,289 @@
+// pdb2tbl: reads a database back, strictly, and writes the source list that gives it again.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "convert/cp932.h"
+#include "convert/error.h"
+#include "convert/file_io.h"
+#include "convert/list_writer.h"
+#include "convert/pdb_reader.h"
+#include "korvel/version.h"
+
+namespace {
+
+constexpr int kExitBadFile = 1;
+constexpr int kExitUsageError = 2;
+
+constexpr const char* kUsage =
+    "Usage: pdb2tbl [--info] [-o|--output PATH] [--force] DATABASE.pdb\n"
+    "\n"
+    "Checks a Korvel birthday or anniversary database (.pdb) and writes the source\n"
+    "list (*.tbl, Shift-JIS) that tbl2pdb converts back into the same database.\n"
+    "\n"
+    "  -o, --output PATH  write the list to PATH; default: standard output\n"
+    "      --force        leave out the records that no line can carry, and say\n"
+    "                     which; without it, nothing is written\n"
+    "      --info         print the database's header instead\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n";
+
+struct UsageError {
+  std::string message;
+};
+
+struct Options {
+  std::string database;
+  std::optional<std::string> output;
+  bool info = false;
+  bool force = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Matches "-x VALUE", "--long VALUE" and "--long=VALUE".
+bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view shortName,
+               std::string_view longName, std::string& value) {
+  const std::string_view arg = args[i];
+  if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName && arg[longName.size()] == '=') {
+    value = arg.substr(longName.size() + 1);
+    return true;
+  }
+  if (arg != shortName && arg != longName) return false;
+  if (i + 1 >= args.size()) throw UsageError{"option " + std::string(arg) + " needs a value"};
+  value = args[++i];
+  return true;
+}
+
+Options ParseOptions(const std::vector<std::string_view>& args) {
+  Options options;
+  std::vector<std::string_view> databases;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    std::string value;
+    if (optionsEnded || arg == "-" || arg.empty() || arg.front() != '-') {
+      databases.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (TakeValue(args, i, "-o", "--output", value)) {
+      options.output = value;
+    } else if (arg == "--info") {
+      options.info = true;
+    } else if (arg == "--force") {
+      options.force = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else {
+      throw UsageError{"unknown option " + std::string(arg)};
+    }
+  }
+  if (options.help || options.version) return options;
+  if (databases.empty()) throw UsageError{"no database given"};
+  if (databases.size() > 1) throw UsageError{"one database at a time, not " + std::to_string(databases.size())};
+  if (options.info && options.output) throw UsageError{"--info prints to standard output; it takes no --output"};
+  options.database = databases.front();
+  return options;
+}
+
+// For the terminal: code page 932 as UTF-8, and neither undecodable bytes nor
+// control bytes raw.
+std::string Shown(std::string_view bytes) {
+  std::string shown;
+  for (const char byte : korvel::cp932::ToUtf8(bytes)) {
+    const auto value = static_cast<unsigned char>(byte);
+    shown += value < 0x20 || value == 0x7F ? korvel::cp932::EscapedByte(value) : std::string(1, byte);
+  }
+  return shown;
+}
+
+// Palm OS counts seconds from the start of 1904, in the handheld's local time.
+std::string ShownDate(std::uint32_t seconds) {
+  if (seconds == 0) return "0 (not set)";
+  using namespace std::chrono;
+  const sys_seconds when = sys_days{year{1904} / January / 1} + std::chrono::seconds{seconds};
+  const sys_days day = floor<days>(when);
+  const year_month_day date{day};
+  const hh_mm_ss time{when - day};
+  char text[64];
+  std::snprintf(text, sizeof text, "%u (%04d-%02u-%02u %02lld:%02lld:%02lld)", seconds, static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()));
+  return text;
+}
+
+std::string DepartureText(korvel::WriterDeparture departure) {
+  switch (departure) {
+    case korvel::WriterDeparture::EmptyName:
+      return "the name is empty";
+    case korvel::WriterDeparture::BytesAfterName:
+      return "the name field holds bytes after the name's zero byte";
+    case korvel::WriterDeparture::HeaderFieldsSet:
+      return "attributes, version, modification number or unique ID seed are set";
+    case korvel::WriterDeparture::DatesSet:
+      return "dates are set";
+    case korvel::WriterDeparture::InfoBlocks:
+      return "it has an application or sort info block";
+    case korvel::WriterDeparture::GapAfterRecordList:
+      return "bytes lie between the record list and the first record";
+    case korvel::WriterDeparture::RecordAttributes:
+      return "records have attributes set";
+    case korvel::WriterDeparture::UniqueIds:
+      return "records have unique IDs";
+    case korvel::WriterDeparture::UnassignedRecordBytes:
+      return "records hold bytes other than zero after their marker";
+  }
+  return "it differs";
+}
+
+void PrintInfo(const korvel::PdbDatabase& db) {
+  const korvel::PdbHeader& h = db.header;
+  const char* kind = db.kind == korvel::DataKind::Anniversary ? "anniversaries" : "birthdays";
+  std::printf("name:        \"%s\"\n", Shown(h.name).c_str());
+  std::printf("type:        %s (%s)\n", h.type.c_str(), kind);
+  std::printf("creator:     %s\n", h.creator.c_str());
+  std::printf("attributes:  0x%04X\n", h.attributes);
+  std::printf("version:     %u\n", h.version);
+  std::printf("created:     %s\n", ShownDate(h.creationDate).c_str());
+  std::printf("modified:    %s\n", ShownDate(h.modificationDate).c_str());
+  std::printf("backed up:   %s\n", ShownDate(h.backupDate).c_str());
+  std::printf("records:     %zu\n", db.records.size());
+  std::printf("file size:   %llu bytes\n", static_cast<unsigned long long>(db.fileBytes));
+  std::printf("as tbl2pdb writes it: %s\n", db.AsTheConverterWrites() ? "yes" : "no");
+  for (const korvel::WriterDeparture departure : db.departures) {
+    std::printf("  - %s\n", DepartureText(departure).c_str());
+  }
+}
+
+std::string StopByteName(unsigned char byte) {
+  switch (byte) {
+    case ' ':
+      return "a space";
+    case '\t':
+      return "a tab";
+    case '\r':
+      return "a carriage return";
+    case '\n':
+      return "a line feed";
+    default:
+      return "\"" + std::string(1, static_cast<char>(byte)) + "\"";
+  }
+}
+
+std::string UncarriedText(const korvel::UncarriedRecord& record) {
+  const std::string which =
+      "record " + std::to_string(record.index) + " (offset " + std::to_string(record.offset) + ") fits no line: ";
+  switch (record.obstacle) {
+    case korvel::LineObstacle::YearStart:
+      return which + "its year begins with the byte " + korvel::cp932::EscapedByte(record.byte) +
+             ", which does not start a record line";
+    case korvel::LineObstacle::YearLineFeed:
+      return which + "its year holds a line feed (byte " + std::to_string(record.position) + ")";
+    case korvel::LineObstacle::TextStopByte:
+      return which + "its text holds " + StopByteName(record.byte) + " (byte " + std::to_string(record.position) +
+             "), which would end it";
+    case korvel::LineObstacle::TextTooLong:
+      return which + "its text is " + std::to_string(record.textBytes) + " bytes long; a line holds " +
+             std::to_string(record.limit);
+  }
+  return which;
+}
+
+std::string NothingWrittenText(std::size_t uncarried, std::size_t records) {
+  return std::to_string(uncarried) + " of " + std::to_string(records) +
+         " records fit no line, so nothing was written; --force writes the others";
+}
+
+void Warn(const std::string& message) { std::fprintf(stderr, "pdb2tbl: warning: %s\n", message.c_str()); }
+
+int ReportError(const std::string& message, int exitCode) {
+  std::fprintf(stderr, "pdb2tbl: error: %s\n", message.c_str());
+  if (exitCode == kExitUsageError) std::fprintf(stderr, "Try 'pdb2tbl --help' for more information.\n");
+  return exitCode;
+}
+
+class StdoutSink final : public korvel::ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
+  }
+  void Finish() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail();
+  }
+
+ private:
+  [[noreturn]] static void Fail() { korvel::ThrowSystemError("cannot write the list to standard output", errno); }
+};
+
+void RefuseOutputThatIsDatabase(const Options& options) {
+  std::error_code error;
+  if (std::filesystem::equivalent(options.database, *options.output, error)) {
+    throw korvel::ConvertError("the output file " + korvel::Quoted(*options.output) +
+                               " is the database itself; choose another output file");
+  }
+}
+
+void WriteList(const Options& options, const korvel::PdbDatabase& db) {
+  if (options.output) {
+    RefuseOutputThatIsDatabase(options);
+    korvel::OutputFile out(*options.output);
+    korvel::WriteSourceList(out, db);
+    out.Commit();
+  } else {
+    StdoutSink out;
+    korvel::WriteSourceList(out, db);
+    out.Finish();
+  }
+}
+
+int Run(const Options& options) {
+  const korvel::PdbDatabase db = korvel::ReadPdbFile(options.database);
+  if (options.info) {
+    PrintInfo(db);
+    StdoutSink().Finish();
+    return 0;
+  }
+  const std::vector<korvel::UncarriedRecord> uncarried = korvel::UncarriedRecords(db);
+  if (!uncarried.empty() && !options.force) {
+    for (const korvel::UncarriedRecord& record : uncarried) ReportError(UncarriedText(record), kExitBadFile);
+    return ReportError(NothingWrittenText(uncarried.size(), db.records.size()), kExitBadFile);
+  }
+  for (const korvel::UncarriedRecord& record : uncarried) Warn(UncarriedText(record) + "; left out");
+  WriteList(options, db);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Options options;
+  try {
+    options = ParseOptions(args);
+  } catch (const UsageError& error) {
+    return ReportError(error.message, kExitUsageError);
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("pdb2tbl %s\n", korvel::kVersion);
+    return 0;
+  }
+  try {
+    return Run(options);
+  } catch (const std::exception& error) {
+    return ReportError(error.what(), kExitBadFile);
+  }
+}

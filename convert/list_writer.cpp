@@ -1,0 +1,127 @@
+#include "convert/list_writer.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace korvel {
+namespace {
+
+constexpr std::size_t kBirthdayTextColumn = 14;
+constexpr std::size_t kAnniversaryTextColumn = 13;
+// The bytes the list itself writes in dates.
+constexpr std::string_view kDateBytes = "0123456789?";
+// The bytes that end a text; a zero byte never reaches here (it ends the text
+// in the record itself).
+constexpr std::string_view kTextStops = " \t\r\n#";
+
+std::uint8_t TwoDigitValue(char tens, char ones) {
+  return static_cast<std::uint8_t>((static_cast<unsigned char>(tens) - '0') * 10 +
+                                   (static_cast<unsigned char>(ones) - '0'));
+}
+
+std::size_t TextColumnFor(DataKind kind) {
+  return kind == DataKind::Anniversary ? kAnniversaryTextColumn : kBirthdayTextColumn;
+}
+
+// Between the day and the text: a mark in columns 11 and 12 for birthdays, and
+// for anniversaries a column 11 that is not "b", so the text stays at 13.
+std::string_view MarkFor(DataKind kind) { return kind == DataKind::Anniversary ? " a " : " xx "; }
+
+// Control bytes would break the comment line (a line feed) or hide in it.
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  for (const char byte : name) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
+      shown += escaped;
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) {
+  const auto tensAndUnits = [value] {
+    return std::array<char, 2>{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  };
+  if (value < 100) return tensAndUnits();
+  for (const char tens : kDateBytes) {
+    for (const char ones : kDateBytes) {
+      if (TwoDigitValue(tens, ones) == value) return {tens, ones};
+    }
+  }
+  return tensAndUnits();
+}
+
+std::size_t MaxLineTextBytes(DataKind kind) { return kMaxPieceBytes - TextColumnFor(kind); }
+
+std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::size_t index, DataKind kind) {
+  UncarriedRecord why;
+  why.index = index;
+  why.offset = record.offset;
+  const auto fault = [&](LineObstacle obstacle, std::size_t position, char byte) {
+    why.obstacle = obstacle;
+    why.position = position;
+    why.byte = static_cast<unsigned char>(byte);
+    return why;
+  };
+  if (!StartsRecordLine(record.year[0])) return fault(LineObstacle::YearStart, 0, record.year[0]);
+  for (std::size_t i = 1; i < record.year.size(); ++i) {
+    if (record.year[i] == '\n') return fault(LineObstacle::YearLineFeed, i, '\n');
+  }
+  if (const std::size_t stop = record.text.find_first_of(kTextStops); stop != std::string::npos) {
+    return fault(LineObstacle::TextStopByte, stop, record.text[stop]);
+  }
+  if (record.text.size() > MaxLineTextBytes(kind)) {
+    why.obstacle = LineObstacle::TextTooLong;
+    why.textBytes = record.text.size();
+    why.limit = MaxLineTextBytes(kind);
+    return why;
+  }
+  return std::nullopt;
+}
+
+std::string SourceLineFor(const PdbRecord& record, DataKind kind) {
+  const std::array<char, 2> month = TwoDigitBytesFor(record.month);
+  const std::array<char, 2> day = TwoDigitBytesFor(record.day);
+  std::string line(record.year.data(), record.year.size());
+  line += '/';
+  line.append(month.data(), month.size());
+  line += '/';
+  line.append(day.data(), day.size());
+  // An empty text leaves no trailing blank: its column then lies past the
+  // line's end, which reads as an empty text just the same.
+  const std::string_view mark = MarkFor(kind);
+  line += record.text.empty() ? mark.substr(0, mark.size() - 1) : mark;
+  line += record.text;
+  line += '\n';
+  return line;
+}
+
+std::string ListHeadingFor(const PdbDatabase& db) {
+  const char* kind = db.kind == DataKind::Anniversary ? "anniversary" : "birthday";
+  return std::string("# Korvel ") + kind + " database \"" + ShownName(db.header.name) + "\"\n";
+}
+
+std::vector<UncarriedRecord> UncarriedRecords(const PdbDatabase& db) {
+  std::vector<UncarriedRecord> uncarried;
+  for (std::size_t k = 0; k < db.records.size(); ++k) {
+    if (auto why = WhyNoLineCarries(db.records[k], k, db.kind)) uncarried.push_back(*why);
+  }
+  return uncarried;
+}
+
+void WriteSourceList(ByteSink& out, const PdbDatabase& db) {
+  out.Write(ListHeadingFor(db));
+  for (std::size_t k = 0; k < db.records.size(); ++k) {
+    if (WhyNoLineCarries(db.records[k], k, db.kind)) continue;
+    out.Write(SourceLineFor(db.records[k], db.kind));
+  }
+}
+
+}  // namespace korvel

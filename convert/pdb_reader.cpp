@@ -1,0 +1,407 @@
+#include "convert/pdb_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "convert/palm_db.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::size_t kNameFieldBytes = 32;
+constexpr std::size_t kAttributesOffset = 32;
+constexpr std::size_t kVersionOffset = 34;
+constexpr std::size_t kCreationDateOffset = 36;
+constexpr std::size_t kModificationDateOffset = 40;
+constexpr std::size_t kBackupDateOffset = 44;
+constexpr std::size_t kModificationNumberOffset = 48;
+constexpr std::size_t kAppInfoOffset = 52;
+constexpr std::size_t kSortInfoOffset = 56;
+constexpr std::size_t kTypeOffset = 60;
+constexpr std::size_t kCreatorOffset = 64;
+constexpr std::size_t kUniqueIdSeedOffset = 68;
+constexpr std::size_t kNextRecordListOffset = 72;
+constexpr std::size_t kRecordCountOffset = 76;
+constexpr std::uint16_t kResourceDatabaseAttribute = 0x0001;
+constexpr std::size_t kMarkerOffset = 6;
+constexpr char kRecordMarker = 'r';
+constexpr std::size_t kUnassignedOffset = 7;
+constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
+
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+std::string Hex(std::uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Stored codes are shown as they stand where printable, as \xNN elsewhere.
+std::string ShownCode(std::string_view code) {
+  std::string shown = "\"";
+  for (const char byte : code) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value >= 0x20 && value < 0x7F && byte != '"' && byte != '\\') {
+      shown += byte;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
+      shown += escaped;
+    }
+  }
+  return shown + "\"";
+}
+
+std::string Database(const std::string& file) { return "the database " + Quoted(file); }
+
+std::string DamagedAt(const std::string& file, std::uint64_t offset) {
+  return Database(file) + " is damaged at offset " + Number(offset) + ": ";
+}
+
+std::string Record(std::size_t index) { return "record " + Number(index); }
+
+// One sentence for each fault; `d` holds its numbers.
+std::string TooLargeMessage(const std::string& file, const PdbFaultDetail& d) {
+  return Database(file) + " is larger than the " + Number(d.high) + " bytes that pdb2tbl reads";
+}
+
+std::string ShortHeaderMessage(const std::string& file, const PdbFaultDetail& d) {
+  return Database(file) + " ends at offset " + Number(d.value) + ", inside the " + Number(d.low) +
+         "-byte header of a Palm database";
+}
+
+std::string UnterminatedNameMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + "the " + Number(kNameFieldBytes) + "-byte name field holds no zero byte";
+}
+
+std::string ResourceDatabaseMessage(const std::string& file, const PdbFaultDetail& d) {
+  return Database(file) + " is a resource database (attributes " + Hex(d.value, 4) + " at offset " + Number(d.offset) +
+         "), not a record database";
+}
+
+std::string ForeignTypeMessage(const std::string& file, const PdbFaultDetail& d) {
+  return Database(file) + " has type " + ShownCode(std::string_view(d.bytes).substr(0, 4)) + " and creator " +
+         ShownCode(std::string_view(d.bytes).substr(4)) + " (offset " + Number(d.offset) +
+         "); pdb2tbl reads Korvel birthdays (\"BthD\") and anniversaries (\"AnvD\") of creator \"Korv\"";
+}
+
+std::string ChainedRecordListMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + "it points to a further record list at offset " + Number(d.value) +
+         ", which a database file never holds";
+}
+
+std::string RecordListPastEndMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + "the record list of " + Number(d.low) + " records ends at offset " +
+         Number(d.value) + ", past the end of the file at offset " + Number(d.high);
+}
+
+std::string InfoBlockMisplacedMessage(const std::string& file, const PdbFaultDetail& d) {
+  const char* block = d.offset == kAppInfoOffset ? "application info" : "sort info";
+  return DamagedAt(file, d.offset) + "the " + block + " block at offset " + Number(d.value) +
+         " does not lie between the end of the record list at offset " + Number(d.low) +
+         " and the first record at offset " + Number(d.high);
+}
+
+std::string OffsetInsideListMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + Record(d.record) + " starts at offset " + Number(d.value) +
+         ", inside the header and record list, which end at offset " + Number(d.low);
+}
+
+std::string OffsetOutsideFileMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + Record(d.record) + " starts at offset " + Number(d.value) +
+         ", outside the file, which ends at offset " + Number(d.high);
+}
+
+std::string OffsetNotAscendingMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + Record(d.record) + " starts at offset " + Number(d.value) + ", not after " +
+         Record(d.record - 1) + " at offset " + Number(d.low);
+}
+
+std::string RecordTooShortMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + Record(d.record) + " is " + Number(d.value) +
+         " bytes long; a record takes at least " + Number(d.low);
+}
+
+std::string WrongMarkerMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + Record(d.record) + " is marked " + Hex(d.value, 2) + " where \"r\" belongs";
+}
+
+std::string TextWithoutZeroMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + "the text of " + Record(d.record) +
+         " has no zero byte before the record ends at offset " + Number(d.high);
+}
+
+std::string BytesAfterTextMessage(const std::string& file, const PdbFaultDetail& d) {
+  return DamagedAt(file, d.offset) + Record(d.record) + " goes on for " + Number(d.value) +
+         " bytes after the zero byte that ends its text";
+}
+
+std::string FaultMessage(const std::string& file, const PdbFaultDetail& d) {
+  switch (d.fault) {
+    case PdbFault::TooLarge:
+      return TooLargeMessage(file, d);
+    case PdbFault::ShortHeader:
+      return ShortHeaderMessage(file, d);
+    case PdbFault::UnterminatedName:
+      return UnterminatedNameMessage(file, d);
+    case PdbFault::ResourceDatabase:
+      return ResourceDatabaseMessage(file, d);
+    case PdbFault::ForeignType:
+      return ForeignTypeMessage(file, d);
+    case PdbFault::ChainedRecordList:
+      return ChainedRecordListMessage(file, d);
+    case PdbFault::RecordListPastEnd:
+      return RecordListPastEndMessage(file, d);
+    case PdbFault::InfoBlockMisplaced:
+      return InfoBlockMisplacedMessage(file, d);
+    case PdbFault::OffsetInsideList:
+      return OffsetInsideListMessage(file, d);
+    case PdbFault::OffsetOutsideFile:
+      return OffsetOutsideFileMessage(file, d);
+    case PdbFault::OffsetNotAscending:
+      return OffsetNotAscendingMessage(file, d);
+    case PdbFault::RecordTooShort:
+      return RecordTooShortMessage(file, d);
+    case PdbFault::WrongMarker:
+      return WrongMarkerMessage(file, d);
+    case PdbFault::TextWithoutZero:
+      return TextWithoutZeroMessage(file, d);
+    case PdbFault::BytesAfterText:
+      return BytesAfterTextMessage(file, d);
+  }
+  return Database(file) + " is damaged";
+}
+
+// Reads one file's bytes; every check that fails throws with the file's name.
+class StrictReader {
+ public:
+  StrictReader(std::string_view bytes, const std::string& fileName) : bytes_(bytes), fileName_(fileName) {}
+
+  PdbDatabase Read() {
+    PdbDatabase db;
+    db.fileBytes = bytes_.size();
+    if (bytes_.size() > kMaxPdbFileBytes)
+      Fail({.fault = PdbFault::TooLarge, .value = bytes_.size(), .high = kMaxPdbFileBytes});
+    if (bytes_.size() < kHeaderBytes)
+      Fail({.fault = PdbFault::ShortHeader, .value = bytes_.size(), .low = kHeaderBytes});
+    db.header = ReadHeader();
+    db.kind = KindOf(db.header);
+    const std::vector<Entry> entries = ReadRecordList(db.header);
+    CheckInfoBlocks(db.header, entries);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const std::uint64_t end = k + 1 < entries.size() ? entries[k + 1].offset : bytes_.size();
+      db.records.push_back(ReadRecord(k, entries[k].offset, end, db.departures));
+    }
+    NoteHeaderDepartures(db.header, db.departures);
+    NoteListDepartures(db.header, entries, db.departures);
+    std::sort(db.departures.begin(), db.departures.end());
+    db.departures.erase(std::unique(db.departures.begin(), db.departures.end()), db.departures.end());
+    return db;
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t offset;
+    std::uint8_t attributes;
+    std::uint32_t uniqueId;
+  };
+
+  [[noreturn]] void Fail(PdbFaultDetail detail) const {
+    const std::string message = FaultMessage(fileName_, detail);
+    throw PdbFormatError(message, std::move(detail));
+  }
+
+  std::uint32_t BigEndian(std::size_t offset, std::size_t count) const {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes_[offset + i]);
+    return value;
+  }
+  std::uint16_t Word(std::size_t offset) const { return static_cast<std::uint16_t>(BigEndian(offset, 2)); }
+  std::uint32_t Long(std::size_t offset) const { return BigEndian(offset, 4); }
+
+  PdbHeader ReadHeader() const {
+    PdbHeader header;
+    header.type = std::string(bytes_.substr(kTypeOffset, 4));
+    header.creator = std::string(bytes_.substr(kCreatorOffset, 4));
+    header.attributes = Word(kAttributesOffset);
+    header.version = Word(kVersionOffset);
+    header.creationDate = Long(kCreationDateOffset);
+    header.modificationDate = Long(kModificationDateOffset);
+    header.backupDate = Long(kBackupDateOffset);
+    header.modificationNumber = Long(kModificationNumberOffset);
+    header.appInfoOffset = Long(kAppInfoOffset);
+    header.sortInfoOffset = Long(kSortInfoOffset);
+    header.uniqueIdSeed = Long(kUniqueIdSeedOffset);
+    header.recordCount = Word(kRecordCountOffset);
+    const std::string_view nameField = bytes_.substr(0, kNameFieldBytes);
+    header.name = std::string(nameField.substr(0, nameField.find('\0')));
+    return header;
+  }
+
+  // The type comes first: a file of another kind is named for what it is,
+  // not for what would be damaged if it were ours.
+  DataKind KindOf(const PdbHeader& header) const {
+    DataKind kind = DataKind::Other;
+    if (header.creator == kCreatorCode) {
+      for (const DataKind known : {DataKind::Birthday, DataKind::Anniversary}) {
+        if (header.type == TypeCodeOf(known)) kind = known;
+      }
+    }
+    if (kind == DataKind::Other) {
+      Fail({.fault = PdbFault::ForeignType, .offset = kTypeOffset, .bytes = header.type + header.creator});
+    }
+    if (header.attributes & kResourceDatabaseAttribute) {
+      Fail({.fault = PdbFault::ResourceDatabase, .offset = kAttributesOffset, .value = header.attributes});
+    }
+    if (header.name.size() == kNameFieldBytes) Fail({.fault = PdbFault::UnterminatedName});
+    if (const std::uint32_t next = Long(kNextRecordListOffset); next != 0) {
+      Fail({.fault = PdbFault::ChainedRecordList, .offset = kNextRecordListOffset, .value = next});
+    }
+    return kind;
+  }
+
+  std::uint64_t ListEnd(const PdbHeader& header) const {
+    return kHeaderBytes + std::uint64_t{kRecordEntryBytes} * header.recordCount;
+  }
+
+  std::vector<Entry> ReadRecordList(const PdbHeader& header) const {
+    const std::uint64_t listEnd = ListEnd(header);
+    if (listEnd > bytes_.size()) {
+      Fail({.fault = PdbFault::RecordListPastEnd,
+            .offset = kRecordCountOffset,
+            .value = listEnd,
+            .low = header.recordCount,
+            .high = bytes_.size()});
+    }
+    std::vector<Entry> entries;
+    entries.reserve(header.recordCount);
+    for (std::size_t k = 0; k < header.recordCount; ++k) {
+      const std::size_t at = kHeaderBytes + kRecordEntryBytes * k;
+      const Entry entry{Long(at), static_cast<std::uint8_t>(bytes_[at + 4]), BigEndian(at + 5, 3)};
+      if (entry.offset < listEnd)
+        Fail({.fault = PdbFault::OffsetInsideList, .offset = at, .record = k, .value = entry.offset, .low = listEnd});
+      if (entry.offset >= bytes_.size())
+        Fail({.fault = PdbFault::OffsetOutsideFile,
+              .offset = at,
+              .record = k,
+              .value = entry.offset,
+              .high = bytes_.size()});
+      if (k > 0 && entry.offset <= entries.back().offset) {
+        Fail({.fault = PdbFault::OffsetNotAscending,
+              .offset = at,
+              .record = k,
+              .value = entry.offset,
+              .low = entries.back().offset});
+      }
+      entries.push_back(entry);
+    }
+    return entries;
+  }
+
+  // Info blocks, where a file has them, lie between the record list and the
+  // first record.
+  void CheckInfoBlocks(const PdbHeader& header, const std::vector<Entry>& entries) const {
+    const std::uint64_t low = ListEnd(header);
+    const std::uint64_t high = entries.empty() ? bytes_.size() : entries.front().offset;
+    for (const auto& [field, offset] :
+         {std::pair{kAppInfoOffset, header.appInfoOffset}, std::pair{kSortInfoOffset, header.sortInfoOffset}}) {
+      if (offset != 0 && (offset < low || offset > high)) {
+        Fail({.fault = PdbFault::InfoBlockMisplaced, .offset = field, .value = offset, .low = low, .high = high});
+      }
+    }
+  }
+
+  PdbRecord ReadRecord(std::size_t k, std::uint32_t offset, std::uint64_t end,
+                       std::vector<WriterDeparture>& departures) const {
+    const std::uint64_t length = end - offset;
+    if (length < kSmallestRecordBytes)
+      Fail({.fault = PdbFault::RecordTooShort,
+            .offset = offset,
+            .record = k,
+            .value = length,
+            .low = kSmallestRecordBytes});
+    const std::string_view record = bytes_.substr(offset, static_cast<std::size_t>(length));
+    if (record[kMarkerOffset] != kRecordMarker) {
+      Fail({.fault = PdbFault::WrongMarker,
+            .offset = offset + kMarkerOffset,
+            .record = k,
+            .value = static_cast<unsigned char>(record[kMarkerOffset])});
+    }
+    const std::size_t zero = record.find('\0', kRecordFixedBytes);
+    if (zero == std::string_view::npos)
+      Fail({.fault = PdbFault::TextWithoutZero, .offset = offset + kRecordFixedBytes, .record = k, .high = end});
+    if (zero + 1 != record.size()) {
+      Fail({.fault = PdbFault::BytesAfterText,
+            .offset = offset + zero + 1,
+            .record = k,
+            .value = record.size() - zero - 1});
+    }
+    const std::string_view unassigned = record.substr(kUnassignedOffset, kRecordFixedBytes - kUnassignedOffset);
+    if (unassigned.find_first_not_of('\0') != std::string_view::npos) {
+      departures.push_back(WriterDeparture::UnassignedRecordBytes);
+    }
+    PdbRecord result;
+    result.offset = offset;
+    result.month = static_cast<std::uint8_t>(record[0]);
+    result.day = static_cast<std::uint8_t>(record[1]);
+    std::copy_n(record.begin() + 2, result.year.size(), result.year.begin());
+    result.text = std::string(record.substr(kRecordFixedBytes, zero - kRecordFixedBytes));
+    return result;
+  }
+
+  void NoteHeaderDepartures(const PdbHeader& header, std::vector<WriterDeparture>& departures) const {
+    if (header.name.empty()) departures.push_back(WriterDeparture::EmptyName);
+    const std::string_view afterName = bytes_.substr(header.name.size(), kNameFieldBytes - header.name.size());
+    if (afterName.find_first_not_of('\0') != std::string_view::npos) {
+      departures.push_back(WriterDeparture::BytesAfterName);
+    }
+    if (header.attributes != 0 || header.version != 0 || header.modificationNumber != 0 || header.uniqueIdSeed != 0) {
+      departures.push_back(WriterDeparture::HeaderFieldsSet);
+    }
+    if (header.creationDate != 0 || header.modificationDate != 0 || header.backupDate != 0) {
+      departures.push_back(WriterDeparture::DatesSet);
+    }
+    if (header.appInfoOffset != 0 || header.sortInfoOffset != 0) departures.push_back(WriterDeparture::InfoBlocks);
+  }
+
+  void NoteListDepartures(const PdbHeader& header, const std::vector<Entry>& entries,
+                          std::vector<WriterDeparture>& departures) const {
+    const std::uint64_t firstRecord = entries.empty() ? bytes_.size() : entries.front().offset;
+    if (firstRecord != ListEnd(header)) departures.push_back(WriterDeparture::GapAfterRecordList);
+    for (const Entry& entry : entries) {
+      if (entry.attributes != 0) departures.push_back(WriterDeparture::RecordAttributes);
+      if (entry.uniqueId != 0) departures.push_back(WriterDeparture::UniqueIds);
+    }
+  }
+
+  std::string_view bytes_;
+  const std::string& fileName_;
+};
+
+}  // namespace
+
+PdbDatabase ReadPdb(std::string_view bytes, const std::string& fileName) {
+  return StrictReader(bytes, fileName).Read();
+}
+
+PdbDatabase ReadPdbFile(const std::string& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) ThrowSystemError("cannot open the database " + Quoted(path), errno);
+  // One byte past the limit is enough to know the file is too large.
+  std::string bytes;
+  char chunk[64 * 1024];
+  while (bytes.size() <= kMaxPdbFileBytes) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+    bytes.append(chunk, got);
+    if (got < sizeof chunk) {
+      if (std::ferror(file.get())) ThrowSystemError("cannot read the database " + Quoted(path), errno);
+      break;
+    }
+  }
+  return ReadPdb(bytes, path);
+}
+
+}  // namespace korvel

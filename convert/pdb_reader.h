@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "convert/data_kind.h"
+#include "convert/error.h"
+#include "convert/source_list.h"
+
+namespace korvel {
+
+// The whole file is held in memory while it is read; the largest database the
+// converter writes is about 41 MiB.
+inline constexpr std::uint64_t kMaxPdbFileBytes = std::uint64_t{64} * 1024 * 1024;
+
+// What a strict reading found wrong with a database file.
+enum class PdbFault {
+  TooLarge,
+  ShortHeader,
+  UnterminatedName,
+  ResourceDatabase,
+  ForeignType,
+  ChainedRecordList,
+  RecordListPastEnd,
+  InfoBlockMisplaced,
+  OffsetInsideList,
+  OffsetOutsideFile,
+  OffsetNotAscending,
+  RecordTooShort,
+  WrongMarker,
+  TextWithoutZero,
+  BytesAfterText,
+};
+
+inline constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+
+// Where and what: `offset` is the first byte at fault; `record` the record's
+// index from 0 (kNoRecord for the header); `value` the number found there and
+// `low`/`high` the bounds it broke, where the fault has them (the message
+// functions in pdb_reader.cpp say which is which).
+struct PdbFaultDetail {
+  PdbFault fault = PdbFault::ShortHeader;
+  std::uint64_t offset = 0;
+  std::size_t record = kNoRecord;
+  std::uint64_t value = 0;
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::string bytes{};  // the type and creator as stored
+};
+
+class PdbFormatError : public ConvertError {
+ public:
+  PdbFormatError(const std::string& message, PdbFaultDetail detail)
+      : ConvertError(message), detail_(std::move(detail)) {}
+  const PdbFaultDetail& detail() const { return detail_; }
+
+ private:
+  PdbFaultDetail detail_;
+};
+
+// Everywhere a valid database departs from what the converter itself writes.
+enum class WriterDeparture {
+  EmptyName,
+  BytesAfterName,
+  HeaderFieldsSet,  // attributes, version, modification number, unique ID seed
+  DatesSet,
+  InfoBlocks,
+  GapAfterRecordList,
+  RecordAttributes,
+  UniqueIds,
+  UnassignedRecordBytes,
+};
+
+struct PdbHeader {
+  std::string name;  // the bytes before the name field's zero byte
+  std::uint16_t attributes = 0;
+  std::uint16_t version = 0;
+  std::uint32_t creationDate = 0;
+  std::uint32_t modificationDate = 0;
+  std::uint32_t backupDate = 0;
+  std::uint32_t modificationNumber = 0;
+  std::uint32_t appInfoOffset = 0;
+  std::uint32_t sortInfoOffset = 0;
+  std::string type;
+  std::string creator;
+  std::uint32_t uniqueIdSeed = 0;
+  std::uint16_t recordCount = 0;
+};
+
+struct PdbRecord {
+  std::uint32_t offset = 0;
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+  YearBytes year{};
+  std::string text;
+};
+
+struct PdbDatabase {
+  PdbHeader header;
+  DataKind kind = DataKind::Birthday;
+  std::vector<PdbRecord> records;
+  std::uint64_t fileBytes = 0;
+  std::vector<WriterDeparture> departures;  // empty: byte for byte as the converter writes it
+
+  bool AsTheConverterWrites() const { return departures.empty(); }
+};
+
+// Checks `bytes`, a whole database file, as a strict reader of the format does
+// and returns what it holds. Throws PdbFormatError naming `fileName`, the offset
+// and what is wrong; never returns part of a damaged file.
+PdbDatabase ReadPdb(std::string_view bytes, const std::string& fileName);
+
+// Reads the file at `path` whole and checks it as ReadPdb does; throws
+// ConvertError when it cannot be read.
+PdbDatabase ReadPdbFile(const std::string& path);
+
+}  // namespace korvel
