@@ -1,5 +1,6 @@
 #include "convert/list_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -43,6 +44,18 @@ std::string ShownName(std::string_view name) {
   return shown;
 }
 
+// A line that ends inside its year, after a line feed there, reads zero bytes
+// past its end: the rest of the year is zero, month and day are what two zero
+// bytes give, and the text is empty. Such a record is that short line again.
+std::optional<std::size_t> ShortLineEnd(const PdbRecord& record) {
+  const auto lineFeed = std::find(record.year.begin() + 1, record.year.end(), '\n');
+  if (lineFeed == record.year.end()) return std::nullopt;
+  const std::uint8_t missing = TwoDigitValue('\0', '\0');
+  const bool restZero = std::all_of(lineFeed + 1, record.year.end(), [](char byte) { return byte == '\0'; });
+  if (!restZero || record.month != missing || record.day != missing || !record.text.empty()) return std::nullopt;
+  return static_cast<std::size_t>(lineFeed - record.year.begin()) + 1;
+}
+
 }  // namespace
 
 std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) {
@@ -71,6 +84,7 @@ std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::si
     return why;
   };
   if (!StartsRecordLine(record.year[0])) return fault(LineObstacle::YearStart, 0, record.year[0]);
+  if (ShortLineEnd(record)) return std::nullopt;
   for (std::size_t i = 1; i < record.year.size(); ++i) {
     if (record.year[i] == '\n') return fault(LineObstacle::YearLineFeed, i, '\n');
   }
@@ -87,6 +101,7 @@ std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::si
 }
 
 std::string SourceLineFor(const PdbRecord& record, DataKind kind) {
+  if (const auto end = ShortLineEnd(record)) return std::string(record.year.data(), *end);
   const std::array<char, 2> month = TwoDigitBytesFor(record.month);
   const std::array<char, 2> day = TwoDigitBytesFor(record.day);
   std::string line(record.year.data(), record.year.size());

@@ -20,7 +20,7 @@ namespace korvel {
 // Why no line gives a record back.
 enum class LineObstacle {
   YearStart,     // the year's first byte does not start a record line
-  YearLineFeed,  // the year holds a line feed, which would end the line
+  YearLineFeed,  // the year holds a line feed, which ends the line, and more than a line that short holds
   TextStopByte,  // the text holds a byte that ends a text
   TextTooLong,   // the text does not fit in one piece of a line
 };

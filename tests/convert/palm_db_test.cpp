@@ -11,14 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class StringSink final : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { bytes_.append(bytes); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
+using test::StringSink;
 
 struct ReverseCase {
   std::uint32_t value;

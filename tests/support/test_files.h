@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/file_io.h"
+
 namespace korvel::test {
 
 // A fresh folder for one test, removed with everything in it afterwards.
@@ -31,6 +33,16 @@ void WriteFile(const std::string& path, std::string_view bytes);
 // A file of tests/data.
 std::string DataPath(std::string_view name);
 std::string ReadDataFile(std::string_view name);
+
+// A database or list written to memory.
+class StringSink final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override { bytes_.append(bytes); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
 
 // Compares byte strings, reporting the first offset at which they differ.
 ::testing::AssertionResult SameBytes(std::string_view expected, std::string_view actual);
