@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "convert/conversion.h"
 #include "tests/support/test_files.h"
 
 namespace korvel {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
@@ -163,30 +160,6 @@ TEST(WriteSourceList, HeadingThenTheLinesThatCanBeWritten) {
   const auto uncarried = UncarriedRecords(db);
   ASSERT_EQ(uncarried.size(), 1U);
   EXPECT_EQ(uncarried.front().index, 1U);
-}
-
-// The promise of the list: converted again with the same kind and name, it
-// gives the same database, byte for byte.
-TEST(WriteSourceList, ConvertsBackIntoTheSameDatabase) {
-  std::vector<fs::path> lists = {test::DataPath("friends.tbl"), fs::path(KORVEL_SOURCE_DIR) / "examples/friends.tbl"};
-  for (const auto& entry : fs::directory_iterator(fs::path(KORVEL_SOURCE_DIR) / "tests/fuzz/corpus/conversion")) {
-    lists.push_back(entry.path());
-  }
-  const test::TempDir dir;
-  for (const fs::path& list : lists) {
-    for (const DataKind kind : {DataKind::Birthday, DataKind::Anniversary}) {
-      SCOPED_TRACE(list.string() + (kind == DataKind::Birthday ? " birthday" : " anniversary"));
-      Convert({list.string(), "\x97\x46\x92\x42", dir / "first.pdb", kind});
-      const PdbDatabase db = ReadPdbFile(dir / "first.pdb");
-      EXPECT_TRUE(db.AsTheConverterWrites());
-      EXPECT_TRUE(UncarriedRecords(db).empty());
-      test::StringSink written;
-      WriteSourceList(written, db);
-      test::WriteFile(dir / "back.tbl", written.bytes());
-      Convert({dir / "back.tbl", db.header.name, dir / "second.pdb", kind});
-      EXPECT_TRUE(test::SameBytes(test::ReadFile(dir / "first.pdb"), test::ReadFile(dir / "second.pdb")));
-    }
-  }
 }
 
 }  // namespace

@@ -201,21 +201,5 @@ TEST(ReadPdb, FaultsCarryTheirNumbers) {
   }
 }
 
-TEST(ReadPdbFile, NamesAFileThatCannotBeRead) {
-  const test::TempDir dir;
-  try {
-    ReadPdbFile(dir / "missing.pdb");
-    ADD_FAILURE() << "read without complaint";
-  } catch (const ConvertError& error) {
-    EXPECT_EQ(error.what(), "cannot open the database \"" + dir / "missing.pdb" + "\": No such file or directory");
-  }
-  try {
-    ReadPdbFile(dir.path().string());
-    ADD_FAILURE() << "read without complaint";
-  } catch (const ConvertError& error) {
-    EXPECT_EQ(error.what(), "cannot read the database \"" + dir.path().string() + "\": Is a directory");
-  }
-}
-
 }  // namespace
 }  // namespace korvel

@@ -1,0 +1,232 @@
+// pdb2tbl end to end: the real executable, its exit codes, messages and files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/test_files.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test::ProgramResult;
+using test::ReadDataFile;
+using test::ReadFile;
+using test::SameBytes;
+using test::WriteFile;
+
+const std::string kBirthdayList =
+    "# Korvel birthday database \"friends\"\n"
+    "1975/08/25 xx TARO\n"
+    "1980/01/02 xx \x89\xD4\x8Eq\n"
+    "\?\?\?\?/12/03 xx \x93\x63\x92\x86\n"
+    "2001/04/01 xx 123456789\n"
+    "1999/13/00 xx TAB\n"
+    "1965/02/03 xx n\x97\xA7\x8BL\x94O\n"
+    "2010/10/10 xx\n"
+    "1234/05/06 xx LAST\n";
+
+class Pdb2TblTest : public ::testing::Test {
+ protected:
+  ProgramResult Run(const char* program, const std::vector<std::string>& args,
+                    const std::vector<std::string>& runner = {}) {
+    std::vector<std::string> command = runner;
+    command.push_back(program);
+    command.insert(command.end(), args.begin(), args.end());
+    return test::RunProgram(command, dir.path());
+  }
+  ProgramResult Pdb2Tbl(const std::vector<std::string>& args, const std::vector<std::string>& runner = {}) {
+    return Run(KORVEL_PDB2TBL, args, runner);
+  }
+
+  void CopyFixture(const std::string& kind, const std::string& name) {
+    fs::copy_file(test::DataPath("friends." + kind + ".pdb"), dir / name);
+  }
+  // The birthday fixture with its first record's text "TARO" made "TA O".
+  void WriteDatabaseWithASpace(const std::string& name) {
+    std::string pdb = ReadDataFile("friends.birthday.pdb");
+    pdb[142 + 16 + 2] = ' ';
+    WriteFile(dir / name, pdb);
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(Pdb2TblTest, WritesTheListToStandardOutput) {
+  CopyFixture("birthday", "friends.pdb");
+  const ProgramResult run = Pdb2Tbl({"friends.pdb"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(SameBytes(kBirthdayList, run.out));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.pdb"});
+}
+
+// The promise of the list: tbl2pdb with the same kind and name gives the same database.
+TEST_F(Pdb2TblTest, ListFromOutputConvertsBackIntoTheSameDatabase) {
+  for (const std::string kind : {"birthday", "anniversary"}) {
+    SCOPED_TRACE(kind);
+    CopyFixture(kind, kind + ".pdb");
+    const ProgramResult run = Pdb2Tbl({"--output=" + kind + ".tbl", kind + ".pdb"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    ASSERT_EQ(Run(KORVEL_TBL2PDB, {"-k", kind, "-n", "friends", "-o", "again.pdb", kind + ".tbl"}).exitCode, 0);
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends." + kind + ".pdb"), ReadFile(dir / "again.pdb")));
+  }
+}
+
+TEST_F(Pdb2TblTest, InfoPrintsTheHeader) {
+  CopyFixture("anniversary", "friends.pdb");
+  const ProgramResult run = Pdb2Tbl({"--info", "friends.pdb"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "name:        \"friends\"\n"
+            "type:        AnvD (anniversaries)\n"
+            "creator:     Korv\n"
+            "attributes:  0x0000\n"
+            "version:     0\n"
+            "created:     0 (not set)\n"
+            "modified:    0 (not set)\n"
+            "backed up:   0 (not set)\n"
+            "records:     8\n"
+            "file size:   296 bytes\n"
+            "as tbl2pdb writes it: yes\n");
+}
+
+TEST_F(Pdb2TblTest, InfoOfABackupSaysHowItDiffers) {
+  std::string pdb = ReadDataFile("friends.birthday.pdb");
+  pdb.replace(0, 8, "\x97\x46\x92\x42\x1B\x80\0\0"s);  // code page 932, a control byte, an undecodable byte
+  pdb.replace(32, 2, "\x00\x08"s);                     // the backup attribute
+  pdb.replace(40, 4, "\xE1\xB7\xB1\x00"s);             // 2024-01-01 00:00:00
+  pdb[78 + 4] = 0x40;                                  // a record's dirty attribute
+  WriteFile(dir / "backup.pdb", pdb);
+  const ProgramResult run = Pdb2Tbl({"--info", "backup.pdb"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "name:        \"友達\\x1B\\x80\"\n"
+            "type:        BthD (birthdays)\n"
+            "creator:     Korv\n"
+            "attributes:  0x0008\n"
+            "version:     0\n"
+            "created:     0 (not set)\n"
+            "modified:    3786912000 (2024-01-01 00:00:00)\n"
+            "backed up:   0 (not set)\n"
+            "records:     8\n"
+            "file size:   313 bytes\n"
+            "as tbl2pdb writes it: no\n"
+            "  - attributes, version, modification number or unique ID seed are set\n"
+            "  - dates are set\n"
+            "  - records have attributes set\n");
+}
+
+TEST_F(Pdb2TblTest, RecordThatNoLineCarriesStopsTheRunUnlessForced) {
+  WriteDatabaseWithASpace("friends.pdb");
+  const std::string why = "record 0 (offset 142) fits no line: its text holds a space (byte 2), which would end it";
+
+  ProgramResult run = Pdb2Tbl({"-o", "friends.tbl", "friends.pdb"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "pdb2tbl: error: " + why +
+                         "\npdb2tbl: error: 1 of 8 records fit no line, so nothing was written; --force writes the "
+                         "others\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.pdb"});
+
+  run = Pdb2Tbl({"--force", "friends.pdb"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "pdb2tbl: warning: " + why + "; left out\n");
+  std::string expected = kBirthdayList;
+  expected.erase(expected.find("1975/08/25 xx TARO\n"), 19);
+  EXPECT_TRUE(SameBytes(expected, run.out));
+}
+
+TEST_F(Pdb2TblTest, VersionAndHelp) {
+  EXPECT_EQ(Pdb2Tbl({"--version"}).out, "pdb2tbl " KORVEL_VERSION "\n");
+  const ProgramResult help = Pdb2Tbl({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: pdb2tbl [--info] [-o|--output PATH] [--force] DATABASE.pdb\n", 0), 0U) << help.out;
+}
+
+TEST_F(Pdb2TblTest, UnreadableDatabaseAndUnwritableFolderAreReported) {
+  CopyFixture("birthday", "friends.pdb");
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  ProgramResult run = Pdb2Tbl({"-o", "locked/friends.tbl", "friends.pdb"}, test::AsUnprivilegedUser());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "pdb2tbl: error: cannot create the output file \"locked/friends.tbl\": Permission denied\n");
+  EXPECT_TRUE(fs::is_empty(dir / "locked"));
+
+  fs::permissions(dir / "friends.pdb", fs::perms::owner_write);
+  run = Pdb2Tbl({"friends.pdb"}, test::AsUnprivilegedUser());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "pdb2tbl: error: cannot open the database \"friends.pdb\": Permission denied\n");
+}
+
+struct ErrorCase {
+  const char* label;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string err;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
+
+class Pdb2TblErrors : public Pdb2TblTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(Pdb2TblErrors, ExitWithTheCodeAndMessageAndWriteNothing) {
+  CopyFixture("birthday", "friends.pdb");
+  WriteFile(dir / "short.pdb", ReadDataFile("friends.birthday.pdb").substr(0, 300));
+  const ProgramResult run = Pdb2Tbl(GetParam().args);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "short.pdb"}));
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "friends.pdb")));
+}
+
+const std::string kTryHelp = "Try 'pdb2tbl --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pdb2TblErrors,
+    ::testing::Values(
+        ErrorCase{"no_database", {}, 2, "pdb2tbl: error: no database given\n" + kTryHelp},
+        ErrorCase{"two_databases",
+                  {"friends.pdb", "short.pdb"},
+                  2,
+                  "pdb2tbl: error: one database at a time, not 2\n" + kTryHelp},
+        ErrorCase{"unknown_option", {"-k", "friends.pdb"}, 2, "pdb2tbl: error: unknown option -k\n" + kTryHelp},
+        ErrorCase{"missing_value", {"friends.pdb", "-o"}, 2, "pdb2tbl: error: option -o needs a value\n" + kTryHelp},
+        ErrorCase{"info_with_output",
+                  {"--info", "-o", "x.tbl", "friends.pdb"},
+                  2,
+                  "pdb2tbl: error: --info prints to standard output; it takes no --output\n" + kTryHelp},
+        ErrorCase{"missing_database",
+                  {"nope.pdb"},
+                  1,
+                  "pdb2tbl: error: cannot open the database \"nope.pdb\": No such file or directory\n"},
+        ErrorCase{"damaged_database",
+                  {"-o", "short.tbl", "short.pdb"},
+                  1,
+                  "pdb2tbl: error: the database \"short.pdb\" is damaged at offset 292: record 7 is 8 bytes long; "
+                  "a record takes at least 17\n"},
+        ErrorCase{"damaged_database_info",
+                  {"--info", "short.pdb"},
+                  1,
+                  "pdb2tbl: error: the database \"short.pdb\" is damaged at offset 292: record 7 is 8 bytes long; "
+                  "a record takes at least 17\n"},
+        ErrorCase{"output_is_the_database",
+                  {"-o", "./friends.pdb", "friends.pdb"},
+                  1,
+                  "pdb2tbl: error: the output file \"./friends.pdb\" is the database itself; choose another output "
+                  "file\n"},
+        ErrorCase{"disk_full",
+                  {"-o", "/dev/full", "friends.pdb"},
+                  1,
+                  "pdb2tbl: error: cannot write the output file \"/dev/full\": No space left on device\n"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,59 @@
+// A database read back from its file and written as a list, converted again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "convert/list_writer.h"
+#include "convert/pdb_reader.h"
+#include "tests/support/test_files.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The promise of the list: converted again with the same kind and name, it
+// gives the same database, byte for byte.
+TEST(WriteSourceList, ConvertsBackIntoTheSameDatabase) {
+  std::vector<fs::path> lists = {test::DataPath("friends.tbl"), fs::path(KORVEL_SOURCE_DIR) / "examples/friends.tbl"};
+  for (const auto& entry : fs::directory_iterator(fs::path(KORVEL_SOURCE_DIR) / "tests/fuzz/corpus/conversion")) {
+    lists.push_back(entry.path());
+  }
+  const test::TempDir dir;
+  for (const fs::path& list : lists) {
+    for (const DataKind kind : {DataKind::Birthday, DataKind::Anniversary}) {
+      SCOPED_TRACE(list.string() + (kind == DataKind::Birthday ? " birthday" : " anniversary"));
+      Convert({list.string(), "\x97\x46\x92\x42", dir / "first.pdb", kind});
+      const PdbDatabase db = ReadPdbFile(dir / "first.pdb");
+      EXPECT_TRUE(db.AsTheConverterWrites());
+      EXPECT_TRUE(UncarriedRecords(db).empty());
+      test::StringSink written;
+      WriteSourceList(written, db);
+      test::WriteFile(dir / "back.tbl", written.bytes());
+      Convert({dir / "back.tbl", db.header.name, dir / "second.pdb", kind});
+      EXPECT_TRUE(test::SameBytes(test::ReadFile(dir / "first.pdb"), test::ReadFile(dir / "second.pdb")));
+    }
+  }
+}
+
+TEST(ReadPdbFile, NamesAFileThatCannotBeRead) {
+  const test::TempDir dir;
+  try {
+    ReadPdbFile(dir / "missing.pdb");
+    ADD_FAILURE() << "read without complaint";
+  } catch (const ConvertError& error) {
+    EXPECT_EQ(error.what(), "cannot open the database \"" + dir / "missing.pdb" + "\": No such file or directory");
+  }
+  try {
+    ReadPdbFile(dir.path().string());
+    ADD_FAILURE() << "read without complaint";
+  } catch (const ConvertError& error) {
+    EXPECT_EQ(error.what(), "cannot read the database \"" + dir.path().string() + "\": Is a directory");
+  }
+}
+
+}  // namespace
+}  // namespace korvel
