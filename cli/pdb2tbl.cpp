@@ -189,6 +189,9 @@ std::string UncarriedText(const korvel::UncarriedRecord& record) {
              ", which does not start a record line";
     case korvel::LineObstacle::YearLineFeed:
       return which + "its year holds a line feed (byte " + std::to_string(record.position) + ")";
+    case korvel::LineObstacle::YearZeroByte:
+      return which + "its year holds a zero byte (byte " + std::to_string(record.position) +
+             "), which would end the line's fields";
     case korvel::LineObstacle::TextStopByte:
       return which + "its text holds " + StopByteName(record.byte) + " (byte " + std::to_string(record.position) +
              "), which would end it";
