@@ -17,7 +17,7 @@ install(FILES cli/tbl2pdb.bash-completion DESTINATION share/bash-completion/comp
 
 # Manual pages, compressed as Debian keeps them.
 set(manpages)
-foreach(page tbl2pdb korvel-converter)
+foreach(page tbl2pdb pdb2tbl korvel-converter)
   configure_file(doc/${page}.1.in man/${page}.1 @ONLY)
   set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz)
   add_custom_command(OUTPUT ${compressed}
