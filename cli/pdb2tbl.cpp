@@ -180,26 +180,29 @@ std::string StopByteName(unsigned char byte) {
   }
 }
 
-std::string UncarriedText(const korvel::UncarriedRecord& record) {
-  const std::string which =
-      "record " + std::to_string(record.index) + " (offset " + std::to_string(record.offset) + ") fits no line: ";
+std::string ObstacleText(const korvel::UncarriedRecord& record) {
   switch (record.obstacle) {
     case korvel::LineObstacle::YearStart:
-      return which + "its year begins with the byte " + korvel::cp932::EscapedByte(record.byte) +
+      return "its year begins with the byte " + korvel::cp932::EscapedByte(record.byte) +
              ", which does not start a record line";
     case korvel::LineObstacle::YearLineFeed:
-      return which + "its year holds a line feed (byte " + std::to_string(record.position) + ")";
+      return "its year holds a line feed (byte " + std::to_string(record.position) + ")";
     case korvel::LineObstacle::YearZeroByte:
-      return which + "its year holds a zero byte (byte " + std::to_string(record.position) +
+      return "its year holds a zero byte (byte " + std::to_string(record.position) +
              "), which would end the line's fields";
     case korvel::LineObstacle::TextStopByte:
-      return which + "its text holds " + StopByteName(record.byte) + " (byte " + std::to_string(record.position) +
+      return "its text holds " + StopByteName(record.byte) + " (byte " + std::to_string(record.position) +
              "), which would end it";
     case korvel::LineObstacle::TextTooLong:
-      return which + "its text is " + std::to_string(record.textBytes) + " bytes long; a line holds " +
+      return "its text is " + std::to_string(record.textBytes) + " bytes long; a line holds " +
              std::to_string(record.limit);
   }
-  return which;
+  return "it fits no line";
+}
+
+std::string UncarriedText(const korvel::UncarriedRecord& record) {
+  return "record " + std::to_string(record.index) + " (offset " + std::to_string(record.offset) +
+         ") fits no line: " + ObstacleText(record);
 }
 
 std::string NothingWrittenText(std::size_t uncarried, std::size_t records) {
