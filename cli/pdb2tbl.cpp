@@ -1,20 +1,21 @@
 // pdb2tbl: reads a database back, strictly, and writes the source list that gives it again.
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
+#include "cli/console.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
 #include "convert/file_io.h"
 #include "convert/list_writer.h"
 #include "convert/pdb_reader.h"
+#include "convert/platform.h"
 #include "korvel/version.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr const char* kUsage =
     "Checks a Korvel birthday or anniversary database (.pdb) and writes the source\n"
     "list (*.tbl, Shift-JIS) that tbl2pdb converts back into the same database.\n"
     "\n"
-    "  -o, --output PATH  write the list to PATH; default: standard output\n"
+    "  -o, --output PATH  write the list to PATH (\"-\": standard output, the default)\n"
     "      --force        leave out the records that no line can carry, and say\n"
     "                     which; without it, nothing is written\n"
     "      --info         print the database's header instead\n"
@@ -97,14 +98,7 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
 
 // For the terminal: code page 932 as UTF-8, and neither undecodable bytes nor
 // control bytes raw.
-std::string Shown(std::string_view bytes) {
-  std::string shown;
-  for (const char byte : korvel::cp932::ToUtf8(bytes)) {
-    const auto value = static_cast<unsigned char>(byte);
-    shown += value < 0x20 || value == 0x7F ? korvel::cp932::EscapedByte(value) : std::string(1, byte);
-  }
-  return shown;
-}
+std::string Shown(std::string_view bytes) { return korvel::Printable(korvel::cp932::ToUtf8(bytes)); }
 
 // Palm OS counts seconds from the start of 1904, in the handheld's local time.
 std::string ShownDate(std::uint32_t seconds) {
@@ -146,23 +140,20 @@ std::string DepartureText(korvel::WriterDeparture departure) {
   return "it differs";
 }
 
-void PrintInfo(const korvel::PdbDatabase& db) {
+// The header as text, one field a line.
+std::string InfoText(const korvel::PdbDatabase& db) {
   const korvel::PdbHeader& h = db.header;
   const char* kind = db.kind == korvel::DataKind::Anniversary ? "anniversaries" : "birthdays";
-  std::printf("name:        \"%s\"\n", Shown(h.name).c_str());
-  std::printf("type:        %s (%s)\n", h.type.c_str(), kind);
-  std::printf("creator:     %s\n", h.creator.c_str());
-  std::printf("attributes:  0x%04X\n", h.attributes);
-  std::printf("version:     %u\n", h.version);
-  std::printf("created:     %s\n", ShownDate(h.creationDate).c_str());
-  std::printf("modified:    %s\n", ShownDate(h.modificationDate).c_str());
-  std::printf("backed up:   %s\n", ShownDate(h.backupDate).c_str());
-  std::printf("records:     %zu\n", db.records.size());
-  std::printf("file size:   %llu bytes\n", static_cast<unsigned long long>(db.fileBytes));
-  std::printf("as tbl2pdb writes it: %s\n", db.AsTheConverterWrites() ? "yes" : "no");
-  for (const korvel::WriterDeparture departure : db.departures) {
-    std::printf("  - %s\n", DepartureText(departure).c_str());
-  }
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, "attributes:  0x%04X\nversion:     %u\n", h.attributes, h.version);
+  std::string text =
+      "name:        \"" + Shown(h.name) + "\"\n" + "type:        " + h.type + " (" + kind + ")\n" +
+      "creator:     " + h.creator + "\n" + numbers + "created:     " + ShownDate(h.creationDate) + "\n" +
+      "modified:    " + ShownDate(h.modificationDate) + "\n" + "backed up:   " + ShownDate(h.backupDate) + "\n" +
+      "records:     " + std::to_string(db.records.size()) + "\n" + "file size:   " + std::to_string(db.fileBytes) +
+      " bytes\n" + "as tbl2pdb writes it: " + (db.AsTheConverterWrites() ? "yes" : "no") + "\n";
+  for (const korvel::WriterDeparture departure : db.departures) text += "  - " + DepartureText(departure) + "\n";
+  return text;
 }
 
 std::string StopByteName(unsigned char byte) {
@@ -210,53 +201,36 @@ std::string NothingWrittenText(std::size_t uncarried, std::size_t records) {
          " records fit no line, so nothing was written; --force writes the others";
 }
 
-void Warn(const std::string& message) { std::fprintf(stderr, "pdb2tbl: warning: %s\n", message.c_str()); }
+void Warn(const std::string& message) { korvel::cli::Printf(stderr, "pdb2tbl: warning: %s\n", message.c_str()); }
 
 int ReportError(const std::string& message, int exitCode) {
-  std::fprintf(stderr, "pdb2tbl: error: %s\n", message.c_str());
-  if (exitCode == kExitUsageError) std::fprintf(stderr, "Try 'pdb2tbl --help' for more information.\n");
+  korvel::cli::Printf(stderr, "pdb2tbl: error: %s\n", message.c_str());
+  if (exitCode == kExitUsageError) korvel::cli::Printf(stderr, "Try 'pdb2tbl --help' for more information.\n");
   return exitCode;
 }
 
-class StdoutSink final : public korvel::ByteSink {
- public:
-  void Write(std::string_view bytes) override {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
-  }
-  void Finish() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail();
-  }
-
- private:
-  [[noreturn]] static void Fail() { korvel::ThrowSystemError("cannot write the list to standard output", errno); }
-};
-
-void RefuseOutputThatIsDatabase(const Options& options) {
-  std::error_code error;
-  if (std::filesystem::equivalent(options.database, *options.output, error)) {
-    throw korvel::ConvertError("the output file " + korvel::Quoted(*options.output) +
-                               " is the database itself; choose another output file");
+void PrintInfo(const korvel::PdbDatabase& db) {
+  if (!korvel::cli::Write(stdout, InfoText(db)) || std::fflush(stdout) != 0) {
+    korvel::ThrowSystemError("cannot write to standard output", errno);
   }
 }
 
+// The list is bytes, written as they are: to standard output too, never as text.
 void WriteList(const Options& options, const korvel::PdbDatabase& db) {
-  if (options.output) {
-    RefuseOutputThatIsDatabase(options);
-    korvel::OutputFile out(*options.output);
-    korvel::WriteSourceList(out, db);
-    out.Commit();
-  } else {
-    StdoutSink out;
-    korvel::WriteSourceList(out, db);
-    out.Finish();
+  const std::filesystem::path output = korvel::cli::PathOf(options.output.value_or("-"));
+  if (output != "-" && korvel::platform::SameFile(korvel::cli::PathOf(options.database), output)) {
+    throw korvel::ConvertError("the output file " + korvel::QuotedPath(output) +
+                               " is the database itself; choose another output file");
   }
+  korvel::OutputFile out(output, true);
+  korvel::WriteSourceList(out, db);
+  out.Commit();
 }
 
 int Run(const Options& options) {
-  const korvel::PdbDatabase db = korvel::ReadPdbFile(options.database);
+  const korvel::PdbDatabase db = korvel::ReadPdbFile(korvel::cli::PathOf(options.database));
   if (options.info) {
     PrintInfo(db);
-    StdoutSink().Finish();
     return 0;
   }
   const std::vector<korvel::UncarriedRecord> uncarried = korvel::UncarriedRecords(db);
@@ -271,8 +245,10 @@ int Run(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int korvel::cli::Main(const std::vector<std::string>& arguments) {
+  // The user's locale, so that the system's reasons for failures come in their language.
+  std::setlocale(LC_ALL, "");
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   Options options;
   try {
     options = ParseOptions(args);
@@ -280,11 +256,11 @@ int main(int argc, char** argv) {
     return ReportError(error.message, kExitUsageError);
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    korvel::cli::Write(stdout, kUsage);
     return 0;
   }
   if (options.version) {
-    std::printf("pdb2tbl %s\n", korvel::kVersion);
+    korvel::cli::Printf(stdout, "pdb2tbl %s\n", korvel::kVersion);
     return 0;
   }
   try {

@@ -1,12 +1,10 @@
 #include "convert/pdb_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "convert/palm_db.h"
+#include "convert/platform.h"
 
 namespace korvel {
 namespace {
@@ -387,21 +385,20 @@ PdbDatabase ReadPdb(std::string_view bytes, const std::string& fileName) {
   return StrictReader(bytes, fileName).Read();
 }
 
-PdbDatabase ReadPdbFile(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) ThrowSystemError("cannot open the database " + Quoted(path), errno);
-  // One byte past the limit is enough to know the file is too large.
+PdbDatabase ReadPdbFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const platform::FileHandle file = platform::OpenForReading(path, error);
+  if (error) ThrowSystemError("cannot open the database " + QuotedPath(path), error);
+  // One chunk past the limit is enough to know the file is too large.
   std::string bytes;
-  char chunk[64 * 1024];
+  std::vector<char> chunk(std::size_t{64} * 1024);
   while (bytes.size() <= kMaxPdbFileBytes) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) {
-      if (std::ferror(file.get())) ThrowSystemError("cannot read the database " + Quoted(path), errno);
-      break;
-    }
+    const std::size_t got = platform::Read(file, chunk.data(), chunk.size(), error);
+    if (error) ThrowSystemError("cannot read the database " + QuotedPath(path), error);
+    if (got == 0) break;
+    bytes.append(chunk.data(), got);
   }
-  return ReadPdb(bytes, path);
+  return ReadPdb(bytes, ShownPath(path));
 }
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -116,6 +117,6 @@ PdbDatabase ReadPdb(std::string_view bytes, const std::string& fileName);
 
 // Reads the file at `path` whole and checks it as ReadPdb does; throws
 // ConvertError when it cannot be read.
-PdbDatabase ReadPdbFile(const std::string& path);
+PdbDatabase ReadPdbFile(const std::filesystem::path& path);
 
 }  // namespace korvel

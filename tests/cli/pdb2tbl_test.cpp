@@ -62,6 +62,7 @@ TEST_F(Pdb2TblTest, WritesTheListToStandardOutput) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(SameBytes(kBirthdayList, run.out));
+  EXPECT_TRUE(SameBytes(kBirthdayList, Pdb2Tbl({"-o", "-", "friends.pdb"}).out));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.pdb"});
 }
 
@@ -156,7 +157,9 @@ TEST_F(Pdb2TblTest, UnreadableDatabaseAndUnwritableFolderAreReported) {
   fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   ProgramResult run = Pdb2Tbl({"-o", "locked/friends.tbl", "friends.pdb"}, test::AsUnprivilegedUser());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "pdb2tbl: error: cannot create the output file \"locked/friends.tbl\": Permission denied\n");
+  EXPECT_EQ(run.err,
+            "pdb2tbl: error: cannot create a temporary file in the folder \"locked\" for the output file "
+            "\"locked/friends.tbl\": Permission denied\n");
   EXPECT_TRUE(fs::is_empty(dir / "locked"));
 
   fs::permissions(dir / "friends.pdb", fs::perms::owner_write);
