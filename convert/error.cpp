@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/platform.h"
+
 namespace korvel {
 namespace {
 
@@ -49,7 +51,7 @@ void ThrowSystemError(const std::string& what, int errnoValue) {
 }
 
 void ThrowSystemError(const std::string& what, const std::error_code& error) {
-  throw ConvertError(what + ": " + error.message());
+  throw ConvertError(what + ": " + platform::SystemReason(error));
 }
 
 std::string Printable(std::string_view text) {

@@ -1,15 +1,9 @@
-// The system operations on Windows, through the C runtime's descriptors: a
-// plain first version that behaves as the portable code did (a hidden named
-// unfinished file, renamed over the target), removed again on a console break.
+// The system operations on Windows, with wide-character calls throughout, so
+// that paths reach the system as UTF-16 whatever the ANSI code page.
 #include <windows.h>
-
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -21,21 +15,63 @@ namespace korvel::platform {
 namespace fs = std::filesystem;
 namespace {
 
-std::error_code LastError() { return {errno, std::generic_category()}; }
+// Writes go in pieces a DWORD can count.
+constexpr DWORD kMaxWriteBytes = DWORD{1} << 30;
 
-int Fd(const FileHandle& file) { return static_cast<int>(file.native()); }
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
-FileHandle Duplicate(int fd, std::error_code& error) {
-  const int copy = ::_dup(fd);
-  if (copy < 0) error = LastError();
-  if (copy >= 0) ::_setmode(copy, _O_BINARY);
-  return FileHandle(copy);
+HANDLE HandleOf(const FileHandle& file) {
+  // The handle is kept as an integer in the system-neutral header.
+  return reinterpret_cast<HANDLE>(file.native());  // NOLINT(performance-no-int-to-ptr)
+}
+
+FileHandle Wrapped(HANDLE handle) { return FileHandle(reinterpret_cast<FileHandle::Native>(handle)); }
+
+// Others may read, write, rename or delete a file we have open, as on POSIX:
+// a source stays readable for other programs, and an interruption can remove
+// an unfinished file that is still open.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+FileHandle Opened(const fs::path& path, DWORD access, DWORD disposition, DWORD flags, std::error_code& error) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) error = LastError();
+  return Wrapped(handle);
+}
+
+FileHandle Duplicate(DWORD standardHandle, std::error_code& error) {
+  const HANDLE process = ::GetCurrentProcess();
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!::DuplicateHandle(process, ::GetStdHandle(standardHandle), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    error = LastError();
+    return {};
+  }
+  return Wrapped(copy);
 }
 
 fs::path HiddenNameIn(const fs::path& folder, unsigned attempt) {
   char name[40];
   std::snprintf(name, sizeof name, ".korvel-%08x-%u.tmp", std::random_device{}(), attempt);
   return folder.empty() ? fs::path(name) : folder / name;
+}
+
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The volume and the file's index on it: the same for every spelling of its
+// path (another case, a short 8.3 name, a hard link).
+bool IdentityOf(const fs::path& path, FileIdentity& identity) {
+  std::error_code error;
+  // No access asked for, and backup semantics, so a folder and a file open
+  // elsewhere can be asked too.
+  const FileHandle file = Opened(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, error);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (error || !::GetFileInformationByHandle(HandleOf(file), &information)) return false;
+  identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+  return true;
 }
 
 std::string Utf8(const wchar_t* text, int length) {
@@ -48,113 +84,126 @@ std::string Utf8(const wchar_t* text, int length) {
 }  // namespace
 
 void FileHandle::Close() noexcept {
-  if (native_ != kNone) ::_close(static_cast<int>(native_));
+  if (native_ != kNone) ::CloseHandle(HandleOf(*this));
   native_ = kNone;
 }
 
 FileKind KindOf(const FileHandle& file) {
-  struct _stat64 status {};
-  if (::_fstat64(Fd(file), &status) != 0) return FileKind::Other;
-  if ((status.st_mode & _S_IFMT) == _S_IFREG) return FileKind::Regular;
-  if ((status.st_mode & _S_IFMT) == _S_IFDIR) return FileKind::Directory;
-  if ((status.st_mode & _S_IFMT) == _S_IFIFO) return FileKind::Pipe;
-  return FileKind::Other;
+  switch (::GetFileType(HandleOf(file))) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (!::GetFileInformationByHandle(HandleOf(file), &information)) return FileKind::Other;
+      return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
+    }
+    case FILE_TYPE_PIPE:
+      return FileKind::Pipe;
+    default:
+      return FileKind::Other;
+  }
 }
 
 FileHandle OpenForReading(const fs::path& path, std::error_code& error) {
-  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) error = LastError();
-  return FileHandle(fd);
+  return Opened(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, error);
 }
 
 FileHandle OpenExistingForWriting(const fs::path& path, std::error_code& error) {
-  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) error = LastError();
-  return FileHandle(fd);
+  return Opened(path, GENERIC_WRITE, OPEN_EXISTING, 0, error);
 }
 
-FileHandle StandardInput(std::error_code& error) { return Duplicate(0, error); }
+FileHandle StandardInput(std::error_code& error) { return Duplicate(STD_INPUT_HANDLE, error); }
 
-FileHandle StandardOutput(std::error_code& error) { return Duplicate(1, error); }
+FileHandle StandardOutput(std::error_code& error) { return Duplicate(STD_OUTPUT_HANDLE, error); }
 
+// Windows has no names for the descriptors a process holds.
 FileHandle AlreadyOpen(const fs::path&) { return {}; }
 
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {
-  const int got = ::_read(Fd(file), buffer, static_cast<unsigned>(size));
-  if (got < 0) {
-    error = LastError();
-    return 0;
-  }
-  return static_cast<std::size_t>(got);
+  DWORD got = 0;
+  const DWORD wanted = size > kMaxWriteBytes ? kMaxWriteBytes : static_cast<DWORD>(size);
+  if (::ReadFile(HandleOf(file), buffer, wanted, &got, nullptr)) return got;
+  // A pipe whose writer has closed it has simply ended.
+  if (::GetLastError() != ERROR_BROKEN_PIPE) error = LastError();
+  return 0;
 }
 
 void Rewind(const FileHandle& file, std::error_code& error) {
-  if (::_lseeki64(Fd(file), 0, SEEK_SET) != 0) error = LastError();
+  if (!::SetFilePointerEx(HandleOf(file), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) error = LastError();
 }
 
 void WriteAll(const FileHandle& file, std::string_view bytes, std::error_code& error) {
   while (!bytes.empty()) {
-    const unsigned chunk = bytes.size() > (1U << 30) ? (1U << 30) : static_cast<unsigned>(bytes.size());
-    const int put = ::_write(Fd(file), bytes.data(), chunk);
-    if (put < 0) {
+    const DWORD chunk = bytes.size() > kMaxWriteBytes ? kMaxWriteBytes : static_cast<DWORD>(bytes.size());
+    DWORD put = 0;
+    if (!::WriteFile(HandleOf(file), bytes.data(), chunk, &put, nullptr)) {
       error = LastError();
       return;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+    bytes.remove_prefix(put);
   }
 }
 
 void FlushToDisk(const FileHandle& file, std::error_code& error) {
-  if (::_commit(Fd(file)) != 0) error = LastError();
+  if (!::FlushFileBuffers(HandleOf(file))) error = LastError();
 }
 
-// Access does not apply: a new file takes the folder's permissions.
+// Windows has no file without a name; the unfinished file is always a named
+// one. Access does not apply: a new file takes the permissions its folder
+// passes on (the spool's is the user's own temporary folder).
 UnfinishedFile CreateUnfinished(const fs::path& folder, Access, std::error_code& error) {
-  const int mode = _S_IREAD | _S_IWRITE;
   for (unsigned attempt = 0;; ++attempt) {
     fs::path name = HiddenNameIn(folder, attempt);
-    const int fd = ::_wopen(name.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT, mode);
-    if (fd >= 0) return {FileHandle(fd), std::move(name)};
-    if (errno != EEXIST || attempt >= 100) {
-      error = LastError();
+    std::error_code created;
+    FileHandle file = Opened(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, created);
+    if (!created) return {std::move(file), std::move(name)};
+    if (created.value() != ERROR_FILE_EXISTS || attempt >= 100) {
+      error = created;
       return {};
     }
   }
 }
 
+// The replacement takes the permissions of its folder, as a file that a
+// Windows program saves anew does; there are no mode bits to carry over.
 void TakeOwnerAndMode(const FileHandle&, const fs::path&) {}
 
 void Publish(UnfinishedFile& file, const fs::path& target, std::error_code& error) {
-  // A file that is still open cannot be renamed on Windows.
+  // The data is on the disk already (FlushToDisk); a file that is open for
+  // writing cannot be moved.
   file.handle.Close();
-  fs::rename(file.name, target, error);
-  if (!error) file.name.clear();
+  // One step, and not done until the new name is on the disk too. A target
+  // that another program holds open without sharing its deletion refuses.
+  if (!::MoveFileExW(file.name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = LastError();
+    return;
+  }
+  file.name.clear();
 }
 
 void Discard(UnfinishedFile& file) noexcept {
   file.handle.Close();
-  std::error_code ignored;
-  if (!file.name.empty()) fs::remove(file.name, ignored);
+  if (!file.name.empty()) ::DeleteFileW(file.name.c_str());
   file.name.clear();
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  return fs::equivalent(a, b, error);
+  FileIdentity first;
+  FileIdentity second;
+  return IdentityOf(a, first) && IdentityOf(b, second) && first == second;
 }
 
 bool MayWrite(const fs::path& path) {
-  std::error_code error;
-  const fs::perms perms = fs::status(path, error).permissions();
-  return error || (perms & fs::perms::owner_write) != fs::perms::none;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-// The console's break and close events run this handler on a thread of
-// their own; it removes the registered files and lets the default handler end
-// the process.
+// The interruption handling: Windows tells a console program of Ctrl+C,
+// Ctrl+Break and the closing of its console on a thread of its own, which
+// removes the registered files and then lets the system end the process as
+// it would have (exit status 0xC000013A for Ctrl+C).
 namespace {
 
 constexpr std::size_t kSlots = 16;
+
 std::array<std::atomic<const wchar_t*>, kSlots> gSlots{};
 std::mutex gMutex;
 int gLive = 0;
@@ -163,7 +212,7 @@ BOOL WINAPI RemoveAndEnd(DWORD) {
   for (auto& slot : gSlots) {
     if (const wchar_t* path = slot.load()) ::DeleteFileW(path);
   }
-  return FALSE;
+  return FALSE;  // the next handler, at last the system's, ends the process
 }
 
 }  // namespace
@@ -196,6 +245,8 @@ void InterruptCleanup::Forget() noexcept {
   slot_ = -1;
 }
 
+// The user's language and the system's reasons: the display language that
+// the user chose in Windows, and the system's own messages in it.
 bool UserPrefersJapanese() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE; }
 
 std::string SystemReason(const std::error_code& error) {

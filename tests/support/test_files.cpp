@@ -34,18 +34,18 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-void WriteFile(const std::string& path, std::string_view bytes) {
+void WriteFile(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string DataPath(std::string_view name) { return std::string(KORVEL_TEST_DATA_DIR "/") + std::string(name); }

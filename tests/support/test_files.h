@@ -28,8 +28,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // A file of tests/data.
 std::string DataPath(std::string_view name);
 std::string ReadDataFile(std::string_view name);

@@ -1,0 +1,199 @@
+// tbl2pdb.exe end to end on Windows: Unicode paths and names whatever the ANSI
+// code page, other spellings of the source, and outputs that other programs
+// hold. CTest runs this suite under code page 1252 and again under 932.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/platform.h"
+#include "tests/support/test_files.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test::ReadDataFile;
+using test::ReadFile;
+using test::SameBytes;
+
+fs::path Utf8Path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::wstring Wide(const std::string& utf8) { return Utf8Path(utf8).wstring(); }
+
+// An argument as the C runtime splits a command line; ours hold no quotes.
+std::wstring CommandLineArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t") == std::wstring::npos) return argument;
+  return L"\"" + argument + L"\"";
+}
+
+std::string SystemReason(DWORD code) {
+  return platform::SystemReason({static_cast<int>(code), std::system_category()});
+}
+
+struct CliResult {
+  DWORD exitCode;
+  std::string out;
+  std::string err;
+};
+
+class Tbl2PdbWindowsTest : public ::testing::Test {
+ protected:
+  // Runs tbl2pdb.exe in the test folder with the arguments as UTF-16, its
+  // output redirected to files.
+  CliResult Tbl2Pdb(const std::vector<std::string>& args) {
+    std::wstring commandLine = CommandLineArgument(Wide(KORVEL_TBL2PDB));
+    for (const std::string& arg : args) commandLine += L" " + CommandLineArgument(Wide(arg));
+    const fs::path outPath = capture.path() / "out";
+    const fs::path errPath = capture.path() / "err";
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE out = ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE err = ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          dir.path().c_str(), &startup, &process);
+    ::CloseHandle(out);
+    ::CloseHandle(err);
+    if (!started) {
+      ADD_FAILURE() << "cannot start tbl2pdb.exe: " << SystemReason(::GetLastError());
+      return {~DWORD{0}, "", ""};
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return {exitCode, ReadFile(outPath), ReadFile(errPath)};
+  }
+
+  void CopyFixture(const std::string& name) {
+    fs::copy_file(test::DataPath("friends.tbl"), dir.path() / Utf8Path(name));
+  }
+
+  test::TempDir dir;
+  test::TempDir capture;
+};
+
+// CTest names the code page it meant; a missing locale would quietly give 1252 twice.
+TEST_F(Tbl2PdbWindowsTest, RunsUnderTheCodePageCTestAskedFor) {
+  const char* expected = std::getenv("KORVEL_EXPECTED_ACP");
+  ASSERT_NE(expected, nullptr);
+  EXPECT_EQ(std::to_string(::GetACP()), expected);
+}
+
+TEST_F(Tbl2PdbWindowsTest, JapanesePathsAndNamesWhateverTheCodePage) {
+  CopyFixture("友達.tbl");
+  CliResult run = Tbl2Pdb({"-k", "anniversary", "-n", "記念日", "-o", "出力.pdb", "友達.tbl"});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_EQ(run.out + run.err, "");
+  std::string expected = ReadDataFile("friends.anniversary.pdb");
+  expected.replace(0, 8, "\x8B\x4C\x94\x4F\x93\xFA\0\0"s);
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir.path() / Utf8Path("出力.pdb"))));
+
+  run = Tbl2Pdb({"友達.tbl"});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  expected = ReadDataFile("friends.birthday.pdb");
+  expected.replace(0, 8, "\x97\x46\x92\x42\0\0\0\0"s);
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir.path() / Utf8Path("友達.pdb"))));
+
+  run = Tbl2Pdb({"--list", "友達.tbl"});
+  EXPECT_EQ(run.out.rfind("1975/08/25 TARO\n1980/01/02 花子\n", 0), 0U) << run.out;
+  run = Tbl2Pdb({"-n", "A😀", "友達.tbl"});
+  EXPECT_EQ(run.exitCode, 1U);
+  EXPECT_EQ(run.err,
+            "tbl2pdb: error: the database name \"A😀\" has a character that code page 932 cannot hold: \"😀\"\n");
+}
+
+TEST_F(Tbl2PdbWindowsTest, ReplacesAnExistingOutputTwiceInARow) {
+  CopyFixture("friends.tbl");
+  for (const char* kind : {"birthday", "anniversary"}) {
+    const CliResult run = Tbl2Pdb({"-k", kind, "friends.tbl"});
+    EXPECT_EQ(run.exitCode, 0U) << kind << ": " << run.err;
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends."s + kind + ".pdb"), ReadFile(dir.path() / "friends.pdb"))) << kind;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "friends.tbl"}));
+  }
+}
+
+TEST_F(Tbl2PdbWindowsTest, RefusesTheSourceAsOutputInAnyOfItsSpellings) {
+  CopyFixture("long source list.tbl");
+  const fs::path source = dir.path() / "long source list.tbl";
+  std::wstring shortName(MAX_PATH, L'\0');
+  shortName.resize(::GetShortPathNameW(source.c_str(), shortName.data(), MAX_PATH));
+  const std::string shortFileName = fs::path(shortName).filename().string();
+  ASSERT_NE(shortFileName, "long source list.tbl");
+  for (const std::string& spelling : {"LONG SOURCE LIST.TBL"s, shortFileName, ".\\long source list.tbl"s,
+                                      (dir.path() / "x/../long source list.tbl").generic_string()}) {
+    const CliResult run = Tbl2Pdb({"-o", spelling, "long source list.tbl"});
+    EXPECT_EQ(run.exitCode, 1U) << spelling;
+    EXPECT_EQ(run.err, "tbl2pdb: error: the output file \"" + spelling +
+                           "\" is the source list itself; choose another output file\n");
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(source))) << spelling;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"long source list.tbl"});
+  }
+}
+
+// A file that another program holds open, or that is marked read-only: a
+// clear error, the old file as it was, and nothing of ours left behind.
+TEST_F(Tbl2PdbWindowsTest, FilesThatOthersHoldOrThatAreReadOnly) {
+  CopyFixture("friends.tbl");
+  const fs::path output = dir.path() / "friends.pdb";
+  test::WriteFile(output, "previous");
+  const std::vector<std::string> names = {"friends.pdb", "friends.tbl"};
+
+  ASSERT_TRUE(::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_READONLY));
+  CliResult run = Tbl2Pdb({"friends.tbl"});
+  EXPECT_EQ(run.exitCode, 1U);
+  EXPECT_EQ(run.err, "tbl2pdb: error: the output file \"friends.pdb\" is read-only\n");
+  EXPECT_EQ(ReadFile(output), "previous");
+  EXPECT_EQ(dir.Names(), names);
+  ASSERT_TRUE(::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL));
+
+  // Open as an editor holds a file: others may read it, but not move it away.
+  HANDLE held = ::CreateFileW(output.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  run = Tbl2Pdb({"friends.tbl"});
+  ::CloseHandle(held);
+  EXPECT_EQ(run.exitCode, 1U);
+  EXPECT_EQ(run.err.rfind("tbl2pdb: error: cannot replace the output file \"friends.pdb\": ", 0), 0U) << run.err;
+  EXPECT_EQ(ReadFile(output), "previous");
+  EXPECT_EQ(dir.Names(), names);
+
+  // A source that its writer holds without sharing.
+  const fs::path source = dir.path() / "friends.tbl";
+  held = ::CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  run = Tbl2Pdb({"friends.tbl"});
+  ::CloseHandle(held);
+  EXPECT_EQ(run.exitCode, 1U);
+  EXPECT_EQ(run.err, "tbl2pdb: error: cannot open the source list \"friends.tbl\": " +
+                         SystemReason(ERROR_SHARING_VIOLATION) + "\n");
+  EXPECT_EQ(ReadFile(output), "previous");
+}
+
+// A source is opened so that other programs may still read it: not exclusively.
+TEST_F(Tbl2PdbWindowsTest, OpensTheSourceSharedWithOtherReaders) {
+  CopyFixture("friends.tbl");
+  const fs::path source = dir.path() / "friends.tbl";
+  const HANDLE reader =
+      ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const CliResult run = Tbl2Pdb({"friends.tbl"});
+  ::CloseHandle(reader);
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+}
+
+}  // namespace
+}  // namespace korvel
