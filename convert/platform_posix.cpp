@@ -55,12 +55,10 @@ int DescriptorNamedBy(const std::string& path) {
   if (path == "/dev/stdin") return 0;
   if (path == "/dev/stdout") return 1;
   if (path == "/dev/stderr") return 2;
-  for (const std::string& prefix :
-       {std::string("/dev/fd/"), std::string("/proc/self/fd/"), "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
-    const int fd = DescriptorNumberAfter(path, prefix);
-    if (fd >= 0) return fd;
-  }
-  return -1;
+  if (const int fd = DescriptorNumberAfter(path, "/dev/fd/"); fd >= 0) return fd;
+  if (path.compare(0, 6, "/proc/") != 0) return -1;
+  if (const int fd = DescriptorNumberAfter(path, "/proc/self/fd/"); fd >= 0) return fd;
+  return DescriptorNumberAfter(path, "/proc/" + std::to_string(::getpid()) + "/fd/");
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -80,10 +78,13 @@ void ReplaceByName(const fs::path& from, const fs::path& target, std::error_code
 // over an existing target it is linked under a hidden name and renamed.
 void LinkUnnamed(int fd, const fs::path& target, std::error_code& error) {
   const std::string source = DescriptorPath(fd);
-  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
-  if (errno != EEXIST) {
-    error = LastError();
-    return;
+  // A link through /proc costs more than asking first whether the target is there.
+  if (::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno != EEXIST) {
+      error = LastError();
+      return;
+    }
   }
   for (unsigned attempt = 0;; ++attempt) {
     const fs::path hidden = HiddenNameIn(target.parent_path(), attempt);
@@ -181,8 +182,9 @@ UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::erro
   const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
   const int unnamed = ::open(FolderOrCurrent(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
-    // Without /proc it could never be given a name.
-    if (::access(DescriptorPath(unnamed).c_str(), F_OK) == 0) return {FileHandle(unnamed), {}};
+    // Without /proc it could never be given a name; that does not change while we run.
+    static const bool linkable = ::access(DescriptorPath(unnamed).c_str(), F_OK) == 0;
+    if (linkable) return {FileHandle(unnamed), {}};
     ::close(unnamed);
   } else if (!FileSystemLacksUnnamedFiles(errno)) {
     error = LastError();
@@ -203,8 +205,10 @@ void TakeOwnerAndMode(const FileHandle& file, const fs::path& like) {
   struct stat status {};
   if (::stat(like.c_str(), &status) != 0) return;
   // Where the owner may not be given away, the group may still be one of ours.
-  if (::fchown(Fd(file), status.st_uid, status.st_gid) != 0) {
-    [[maybe_unused]] const int ignored = ::fchown(Fd(file), static_cast<uid_t>(-1), status.st_gid);
+  if (status.st_uid != ::geteuid() || status.st_gid != ::getegid()) {
+    if (::fchown(Fd(file), status.st_uid, status.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(Fd(file), static_cast<uid_t>(-1), status.st_gid);
+    }
   }
   ::fchmod(Fd(file), status.st_mode & 0777);
 }
@@ -238,20 +242,17 @@ bool MayWrite(const fs::path& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS);
 }
 
-// The interruption handling. The handler may only touch what is safe in a
-// signal handler: the slots hold the registered paths' C strings.
+// The interruption handling. The handlers are installed with the first
+// InterruptCleanup and stay: with nothing registered they end the process as
+// the signal would have. The handler may only touch what is safe in a signal
+// handler: the slots hold the registered paths' C strings.
 namespace {
 
 constexpr std::array<int, 4> kInterruptions = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::size_t kSlots = 16;
 
 std::array<std::atomic<const char*>, kSlots> gSlots{};
-std::mutex gMutex;
-int gLive = 0;
 std::array<struct sigaction, kInterruptions.size()> gPrevious{};
-std::array<bool, kInterruptions.size()> gHandled{};
-struct sigaction gPreviousFileSize {};
-bool gFileSizeIgnored = false;
 
 extern "C" void RemoveAndEnd(int signal) {
   for (auto& slot : gSlots) {
@@ -272,36 +273,21 @@ void InstallHandlers() {
   for (std::size_t i = 0; i < kInterruptions.size(); ++i) {
     ::sigaction(kInterruptions[i], nullptr, &gPrevious[i]);
     // A signal the process was told to ignore (nohup, a background job) stays ignored.
-    gHandled[i] = gPrevious[i].sa_handler != SIG_IGN;
-    if (gHandled[i]) ::sigaction(kInterruptions[i], &action, nullptr);
+    if (gPrevious[i].sa_handler != SIG_IGN) ::sigaction(kInterruptions[i], &action, nullptr);
   }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGXFSZ, nullptr, &gPreviousFileSize);
-  gFileSizeIgnored = gPreviousFileSize.sa_handler == SIG_DFL;
-  if (gFileSizeIgnored) ::sigaction(SIGXFSZ, &ignore, nullptr);
-}
-
-void RestoreHandlers() {
-  for (std::size_t i = 0; i < kInterruptions.size(); ++i) {
-    if (gHandled[i]) ::sigaction(kInterruptions[i], &gPrevious[i], nullptr);
-  }
-  if (gFileSizeIgnored) ::sigaction(SIGXFSZ, &gPreviousFileSize, nullptr);
+  struct sigaction fileSize {};
+  ::sigaction(SIGXFSZ, nullptr, &fileSize);
+  if (fileSize.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace
 
 InterruptCleanup::InterruptCleanup() {
-  const std::lock_guard<std::mutex> lock(gMutex);
-  if (gLive++ == 0) InstallHandlers();
+  static std::once_flag installed;
+  std::call_once(installed, InstallHandlers);
 }
 
-InterruptCleanup::~InterruptCleanup() {
-  Forget();
-  const std::lock_guard<std::mutex> lock(gMutex);
-  if (--gLive == 0) RestoreHandlers();
-}
+InterruptCleanup::~InterruptCleanup() { Forget(); }
 
 void InterruptCleanup::RemoveOnInterrupt(const fs::path& path) {
   Forget();
