@@ -113,11 +113,12 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // False when the existing file `path` may not be written by this process.
 bool MayWrite(const std::filesystem::path& path);
 
-// While one of these lives, an interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT;
-// on a console its break and close events) first removes every registered
-// file, then ends the process as the interruption would have; and a write past
-// the file-size limit fails as a write instead of ending the process. Safe to
-// nest and to hold several at once.
+// From the first of these on, an interruption (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT; on a console its break and close events) first removes every file
+// registered with one that lives, then ends the process as the interruption
+// would have (one the process ignores stays ignored); and a write past the
+// file-size limit fails as a write instead of ending the process. Safe to nest
+// and to hold several at once.
 class InterruptCleanup {
  public:
   InterruptCleanup();
