@@ -1,6 +1,7 @@
 #include "convert/conversion.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,42 +259,60 @@ INSTANTIATE_TEST_SUITE_P(
                                   "cannot write the output file \"/dev/full\": No space left on device"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
-TEST_F(ConversionTest, PermissionDeniedIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes anything";
-  WriteFile(source(), "1975/08/25 xx TARO\n");
-  fs::create_directory(dir / "locked");
-  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(ErrorOf({source(), "x", dir / "locked/out.pdb", DataKind::Birthday}),
-            "cannot create the output file \"" + (dir / "locked/out.pdb") + "\": Permission denied");
-  fs::permissions(dir / "locked", fs::perms::owner_all);
-
-  fs::permissions(source(), fs::perms::none);
-  EXPECT_EQ(ErrorOf({source(), "x", output(), DataKind::Birthday}),
-            "cannot open the source list \"" + source() + "\": Permission denied");
-  EXPECT_FALSE(fs::exists(output()));
+// In a death test's child: runs `check` as nobody (root reads and writes
+// anything) and ends with its verdict.
+[[noreturn]] void AsNobody(const std::function<bool()>& check) {
+  constexpr id_t kNobody = 65534;
+  const bool unprivileged =
+      ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                           ::setresuid(kNobody, kNobody, kNobody) == 0);
+  std::_Exit(unprivileged && check() ? 0 : 1);
 }
 
-// Lowers the file size limit for one test, with SIGXFSZ ignored so that a
-// write past it fails with EFBIG instead of ending the process.
+// Prints what differs, for the death test's report.
+bool Same(const std::string& expected, const std::string& actual) {
+  if (expected != actual) std::fprintf(stderr, "expected: %s\nactual:   %s\n", expected.c_str(), actual.c_str());
+  return expected == actual;
+}
+
+TEST_F(ConversionTest, PermissionDeniedIsReported) {
+  WriteFile(source(), "1975/08/25 xx TARO\n");
+  fs::create_directory(dir / "locked");
+  WriteFile(dir / "locked/out.pdb", "previous");
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir / "locked/out.pdb", fs::perms::all);
+  WriteFile(dir / "secret.tbl", "1975/08/25 xx TARO\n");
+  fs::permissions(dir / "secret.tbl", fs::perms::owner_read | fs::perms::owner_write);
+  const auto check = [&] {
+    const bool folderRefused =
+        Same("cannot create a temporary file in the folder \"" + (dir / "locked") + "\" for the output file \"" +
+                 (dir / "locked/out.pdb") + "\": Permission denied",
+             ErrorOf({source(), "x", dir / "locked/out.pdb", DataKind::Birthday}));
+    const bool sourceRefused = Same("cannot open the source list \"" + (dir / "secret.tbl") + "\": Permission denied",
+                                    ErrorOf({dir / "secret.tbl", "x", output(), DataKind::Birthday}));
+    return folderRefused && sourceRefused && !fs::exists(output());
+  };
+  EXPECT_EXIT(AsNobody(check), ::testing::ExitedWithCode(0), "");
+}
+
+// Lowers the file size limit for one test. SIGXFSZ is left as it is: the
+// converter itself must keep it from ending the process.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit lowered = saved_;
     lowered.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &lowered);
   }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
 };
 
 TEST_F(ConversionTest, WriteFailureKeepsTheExistingOutputAndRemovesTheTemporaryFile) {
