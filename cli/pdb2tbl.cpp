@@ -178,9 +178,6 @@ std::string ObstacleText(const korvel::UncarriedRecord& record) {
              ", which does not start a record line";
     case korvel::LineObstacle::YearLineFeed:
       return "its year holds a line feed (byte " + std::to_string(record.position) + ")";
-    case korvel::LineObstacle::YearZeroByte:
-      return "its year holds a zero byte (byte " + std::to_string(record.position) +
-             "), which would end the line's fields";
     case korvel::LineObstacle::TextStopByte:
       return "its text holds " + StopByteName(record.byte) + " (byte " + std::to_string(record.position) +
              "), which would end it";

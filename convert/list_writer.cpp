@@ -44,23 +44,15 @@ std::string ShownName(std::string_view name) {
   return shown;
 }
 
-// What a line gives when it ends at `end`, inside its year: the rest of the
-// year is zero, month and day are what two zero bytes give, and the text is empty.
-bool EndsAsAShortLine(const PdbRecord& record, const YearBytes::const_iterator end) {
-  const std::uint8_t missing = TwoDigitValue('\0', '\0');
-  return std::all_of(end, record.year.end(), [](char byte) { return byte == '\0'; }) && record.month == missing &&
-         record.day == missing && record.text.empty();
-}
-
-// A line that ends after a line feed inside its year, with no zero byte
-// before it to end its fields first: such a record is that short line again.
+// A line that ends after a line feed inside its year reads zero bytes past its
+// end: the rest of the year is zero, month and day are what two zero bytes
+// give, and the text is empty. Such a record is that short line again.
 std::optional<std::size_t> ShortLineEnd(const PdbRecord& record) {
-  constexpr std::array<char, 2> kFieldEnds = {'\n', '\0'};
-  const auto lineFeed =
-      std::find_first_of(record.year.begin() + 1, record.year.end(), kFieldEnds.begin(), kFieldEnds.end());
-  if (lineFeed == record.year.end() || *lineFeed != '\n' || !EndsAsAShortLine(record, lineFeed + 1)) {
-    return std::nullopt;
-  }
+  const auto lineFeed = std::find(record.year.begin() + 1, record.year.end(), '\n');
+  if (lineFeed == record.year.end()) return std::nullopt;
+  const std::uint8_t missing = TwoDigitValue('\0', '\0');
+  const bool restZero = std::all_of(lineFeed + 1, record.year.end(), [](char byte) { return byte == '\0'; });
+  if (!restZero || record.month != missing || record.day != missing || !record.text.empty()) return std::nullopt;
   return static_cast<std::size_t>(lineFeed - record.year.begin()) + 1;
 }
 
@@ -95,11 +87,6 @@ std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::si
   if (ShortLineEnd(record)) return std::nullopt;
   for (std::size_t i = 1; i < record.year.size(); ++i) {
     if (record.year[i] == '\n') return fault(LineObstacle::YearLineFeed, i, '\n');
-  }
-  // A zero byte ends a line's fields: what follows it reads as zero bytes.
-  if (const auto zero = std::find(record.year.begin() + 1, record.year.end(), '\0');
-      zero != record.year.end() && !EndsAsAShortLine(record, zero)) {
-    return fault(LineObstacle::YearZeroByte, static_cast<std::size_t>(zero - record.year.begin()), '\0');
   }
   if (const std::size_t stop = record.text.find_first_of(kTextStops); stop != std::string::npos) {
     return fault(LineObstacle::TextStopByte, stop, record.text[stop]);

@@ -21,7 +21,6 @@ namespace korvel {
 enum class LineObstacle {
   YearStart,     // the year's first byte does not start a record line
   YearLineFeed,  // the year holds a line feed, which ends the line, and more than a line that short holds
-  YearZeroByte,  // the year holds a zero byte, which ends the line's fields, and more after it
   TextStopByte,  // the text holds a byte that ends a text
   TextTooLong,   // the text does not fit in one piece of a line
 };

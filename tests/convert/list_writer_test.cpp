@@ -62,6 +62,9 @@ TEST(SourceLineFor, EveryLineReadsBackAsItsRecord) {
       Record("1\r\x1A\xFF", 0, 255, "\x1B]0;x\x07"),
       Record("7\0\0\0"sv, 240, 240, ""),
       Record("7\n\0\0"sv, 240, 240, ""),
+      Record("12\0\x34"sv, 13, 100, "x"),
+      Record("19\0\n"sv, 240, 240, ""),
+      Record("1\0\0\0"sv, 8, 25, "TARO"),
       Record("2000", 1, 1, std::string(625, 'L')),
   };
   for (const DataKind kind : {DataKind::Birthday, DataKind::Anniversary}) {
@@ -124,10 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    LineObstacle::YearLineFeed, 2, '\n', 0},
                       ObstacleCase{"short_year_with_a_text", Record("19\n\0"sv, 240, 240, "X"), DataKind::Anniversary,
                                    LineObstacle::YearLineFeed, 2, '\n', 0},
-                      ObstacleCase{"zero_byte_in_the_year", Record("12\0\x34"sv, 13, 100, "x"), DataKind::Birthday,
-                                   LineObstacle::YearZeroByte, 2, 0, 0},
-                      ObstacleCase{"zero_byte_before_a_line_feed_in_the_year", Record("19\0\n"sv, 240, 240, ""),
-                                   DataKind::Birthday, LineObstacle::YearLineFeed, 3, '\n', 0},
                       ObstacleCase{"space_in_the_text", Record("1975", 8, 25, "TARO YAMADA"), DataKind::Birthday,
                                    LineObstacle::TextStopByte, 4, ' ', 0},
                       ObstacleCase{"tab_in_the_text", Record("1975", 8, 25, "A\tB"), DataKind::Anniversary,

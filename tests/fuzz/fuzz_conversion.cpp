@@ -1,56 +1,34 @@
 // Fuzzes a whole conversion: any source list gives a database whose record list
-// and records agree, or a clear refusal, and the same list gives the same bytes.
+// and records agree, or a clear refusal, and the same list gives the same bytes,
+// as does the list that the database is read back into.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/conversion.h"
 #include "convert/error.h"
+#include "convert/list_writer.h"
+#include "convert/pdb_reader.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using korvel::fuzz::ReadAll;
+using korvel::fuzz::Require;
 
-// A folder of its own for the run, in memory where the system has that.
-class WorkFolder {
- public:
-  WorkFolder() {
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::random_device random;
-    char name[32];
-    std::snprintf(name, sizeof name, "korvel-fuzz-%08x", random());
-    path_ = (base / name).string();
-    // Fails for a name that exists, so the folder is ours alone.
-    if (!std::filesystem::create_directory(path_)) std::abort();
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  std::string operator/(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+// Read back strictly and written as a list, the database converts into itself.
+void CheckListComesBack(const std::string& pdb, const korvel::fuzz::WorkFolder& folder, korvel::DataKind kind) {
+  const korvel::PdbDatabase db = korvel::ReadPdb(pdb, "list.pdb");
+  Require(db.AsTheConverterWrites() && korvel::UncarriedRecords(db).empty());
+  korvel::fuzz::StringSink list;
+  korvel::WriteSourceList(list, db);
+  const std::string source = folder / "back.tbl";
+  const std::string output = folder / "back.pdb";
+  korvel::fuzz::WriteAll(source, list.bytes());
+  korvel::Convert({source, db.header.name, output, kind});
+  Require(ReadAll(output) == pdb);
 }
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t offset, std::size_t count) {
@@ -117,10 +95,10 @@ void CheckDatabase(const std::string& pdb, const std::vector<std::string_view>& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string list(reinterpret_cast<const char*>(data), size);
-  static const WorkFolder folder;
+  static const korvel::fuzz::WorkFolder folder;
   const std::string source = folder / "list.tbl";
   const std::string output = folder / "list.pdb";
-  std::ofstream(source, std::ios::binary | std::ios::trunc).write(list.data(), static_cast<std::streamsize>(size));
+  korvel::fuzz::WriteAll(source, list);
   const std::vector<std::string_view> pieces = RecordPieces(list);
   const std::size_t recordLines = pieces.size();
   const korvel::DataKind kind =
@@ -137,5 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckDatabase(first, pieces, kind);
   korvel::Convert(request);
   Require(ReadAll(output) == first);
+  CheckListComesBack(first, folder, kind);
   return 0;
 }

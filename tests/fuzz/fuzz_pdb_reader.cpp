@@ -15,15 +15,6 @@ namespace {
 
 using korvel::fuzz::Require;
 
-class StringSink final : public korvel::ByteSink {
- public:
-  void Write(std::string_view bytes) override { bytes_.append(bytes); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
 bool SameRecord(const korvel::PdbRecord& a, const korvel::PdbRecord& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.text == b.text;
 }
@@ -40,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(db.records.size() == db.header.recordCount && db.fileBytes == size);
 
-  StringSink list;
+  korvel::fuzz::StringSink list;
   korvel::WriteSourceList(list, db);
   static const korvel::fuzz::WorkFolder folder;
   const std::string source = folder / "back.tbl";
