@@ -12,6 +12,7 @@
 #include "convert/list_writer.h"
 #include "convert/pdb_reader.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/string_sink.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using korvel::fuzz::Require;
 void CheckListComesBack(const std::string& pdb, const korvel::fuzz::WorkFolder& folder, korvel::DataKind kind) {
   const korvel::PdbDatabase db = korvel::ReadPdb(pdb, "list.pdb");
   Require(db.AsTheConverterWrites() && korvel::UncarriedRecords(db).empty());
-  korvel::fuzz::StringSink list;
+  korvel::test::StringSink list;
   korvel::WriteSourceList(list, db);
   const std::string source = folder / "back.tbl";
   const std::string output = folder / "back.pdb";

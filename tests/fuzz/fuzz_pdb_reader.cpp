@@ -10,6 +10,7 @@
 #include "convert/list_writer.h"
 #include "convert/pdb_reader.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/string_sink.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(db.records.size() == db.header.recordCount && db.fileBytes == size);
 
-  korvel::fuzz::StringSink list;
+  korvel::test::StringSink list;
   korvel::WriteSourceList(list, db);
   static const korvel::fuzz::WorkFolder folder;
   const std::string source = folder / "back.tbl";

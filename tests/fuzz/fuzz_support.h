@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "convert/file_io.h"
-
 // What the fuzz targets share: a failed check aborts, so libFuzzer keeps the input.
 namespace korvel::fuzz {
 
@@ -54,15 +52,5 @@ inline void WriteAll(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-// A database or list written to memory.
-class StringSink final : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { bytes_.append(bytes); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 }  // namespace korvel::fuzz

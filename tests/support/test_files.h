@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/file_io.h"
+#include "tests/support/string_sink.h"
 
 namespace korvel::test {
 
@@ -33,16 +33,6 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // A file of tests/data.
 std::string DataPath(std::string_view name);
 std::string ReadDataFile(std::string_view name);
-
-// A database or list written to memory.
-class StringSink final : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { bytes_.append(bytes); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 // Compares byte strings, reporting the first offset at which they differ.
 ::testing::AssertionResult SameBytes(std::string_view expected, std::string_view actual);
