@@ -187,18 +187,4 @@ std::string ToUtf8(std::string_view bytes) {
   return text;
 }
 
-std::string EscapedUtf8(std::string_view text) {
-  std::string shown;
-  while (!text.empty()) {
-    const auto [codePoint, length] = DecodeUtf8(text);
-    if (codePoint == kNoCharacter || codePoint < 0x20 || codePoint == 0x7F) {
-      shown += EscapedByte(static_cast<unsigned char>(text.front()));
-    } else {
-      shown.append(text.substr(0, length));
-    }
-    text.remove_prefix(length);
-  }
-  return shown;
-}
-
 }  // namespace korvel::cp932

@@ -44,10 +44,6 @@ bool IsCodePage932(std::string_view bytes);
 // For display: bytes that are not code page 932 are shown as \xNN.
 std::string ToUtf8(std::string_view bytes);
 
-// For display of text meant to be UTF-8: bytes that are not UTF-8, and control
-// characters, are shown as \xNN, so no message sends raw input to a terminal.
-std::string EscapedUtf8(std::string_view text);
-
 // A byte as it is shown where it cannot be: "\xNN".
 std::string EscapedByte(unsigned char byte);
 

@@ -1,9 +1,11 @@
 #include "convert/file_names.h"
 
+#include "convert/platform.h"
+
 namespace korvel {
 
 std::string_view FileNamePart(std::string_view path) {
-  const std::size_t separator = path.find_last_of(kPathDelimiters);
+  const std::size_t separator = path.find_last_of(platform::PathSeparators());
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 

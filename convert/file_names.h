@@ -5,14 +5,8 @@
 
 namespace korvel {
 
-// This system's folder separator; the name part of a path follows the last one.
-#ifdef _WIN32
-inline constexpr std::string_view kPathDelimiters = "\\/:";
-#else
-inline constexpr std::string_view kPathDelimiters = "/";
-#endif
-
-// "dir/friends.tbl" -> "friends.tbl".
+// "dir/friends.tbl" -> "friends.tbl": the name part follows the last of this
+// system's separators (platform::PathSeparators).
 std::string_view FileNamePart(std::string_view path);
 
 // Removes the last extension of the name part: "friends.data.tbl" -> "friends.data",

@@ -135,6 +135,10 @@ class InterruptCleanup {
   int slot_ = -1;
 };
 
+// The characters after which the name part of a path begins: "/" on POSIX;
+// "\\", "/" and a drive's ":" on Windows.
+std::string_view PathSeparators();
+
 // True when the user's settings ask for Japanese: on POSIX the locale
 // (LC_ALL, LC_MESSAGES, LANG, then LANGUAGE as gettext reads them), on
 // Windows the user's display language.

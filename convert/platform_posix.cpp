@@ -322,6 +322,8 @@ bool LanguageIs(std::string_view locale, std::string_view language) {
 
 }  // namespace
 
+std::string_view PathSeparators() { return "/"; }
+
 bool UserPrefersJapanese() {
   std::string_view locale = Setting("LC_ALL");
   if (locale.empty()) locale = Setting("LC_MESSAGES");

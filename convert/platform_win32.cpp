@@ -245,6 +245,8 @@ void InterruptCleanup::Forget() noexcept {
   slot_ = -1;
 }
 
+std::string_view PathSeparators() { return "\\/:"; }
+
 // The user's language and the system's reasons: the display language that
 // the user chose in Windows, and the system's own messages in it.
 bool UserPrefersJapanese() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE; }
