@@ -32,15 +32,13 @@ const std::string kBirthdayList =
 
 class Pdb2TblTest : public ::testing::Test {
  protected:
-  ProgramResult Run(const char* program, const std::vector<std::string>& args,
-                    const std::vector<std::string>& runner = {}) {
-    std::vector<std::string> command = runner;
-    command.push_back(program);
+  ProgramResult Run(const char* program, const std::vector<std::string>& args, const test::Launch& launch = {}) {
+    std::vector<std::string> command = {program};
     command.insert(command.end(), args.begin(), args.end());
-    return test::RunProgram(command, dir.path());
+    return test::RunProgram(command, dir.path(), launch);
   }
-  ProgramResult Pdb2Tbl(const std::vector<std::string>& args, const std::vector<std::string>& runner = {}) {
-    return Run(KORVEL_PDB2TBL, args, runner);
+  ProgramResult Pdb2Tbl(const std::vector<std::string>& args, const test::Launch& launch = {}) {
+    return Run(KORVEL_PDB2TBL, args, launch);
   }
 
   void CopyFixture(const std::string& kind, const std::string& name) {
@@ -153,9 +151,8 @@ TEST_F(Pdb2TblTest, VersionAndHelp) {
 TEST_F(Pdb2TblTest, UnreadableDatabaseAndUnwritableFolderAreReported) {
   CopyFixture("birthday", "friends.pdb");
   fs::create_directory(dir / "locked");
-  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  ProgramResult run = Pdb2Tbl({"-o", "locked/friends.tbl", "friends.pdb"}, test::AsUnprivilegedUser());
+  ProgramResult run = Pdb2Tbl({"-o", "locked/friends.tbl", "friends.pdb"}, {.unprivileged = true});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "pdb2tbl: error: cannot create a temporary file in the folder \"locked\" for the output file "
@@ -163,7 +160,7 @@ TEST_F(Pdb2TblTest, UnreadableDatabaseAndUnwritableFolderAreReported) {
   EXPECT_TRUE(fs::is_empty(dir / "locked"));
 
   fs::permissions(dir / "friends.pdb", fs::perms::owner_write);
-  run = Pdb2Tbl({"friends.pdb"}, test::AsUnprivilegedUser());
+  run = Pdb2Tbl({"friends.pdb"}, {.unprivileged = true});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "pdb2tbl: error: cannot open the database \"friends.pdb\": Permission denied\n");
 }

@@ -1,7 +1,5 @@
 // tbl2pdb end to end: the real executable, its exit codes, messages and files.
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,9 +10,8 @@
 #include <vector>
 
 #include "tests/support/open_watch.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
-
-extern char** environ;
 
 namespace korvel {
 namespace {
@@ -26,56 +23,21 @@ using test::ReadFile;
 using test::SameBytes;
 using test::WriteFile;
 
-struct CliResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-// How tbl2pdb is started.
-struct Launch {
-  std::string shellPrefix = "";  // a bash snippet run first, in the test folder
-  bool unprivileged = false;     // as nobody:nogroup, through setpriv
-  bool appendStdout = false;     // standard output appended to the capture, as by ">>"
-};
+using CliResult = test::ProgramResult;
+using test::Launch;
 
 class Tbl2PdbTest : public ::testing::Test {
  protected:
   // Runs tbl2pdb in the test folder.
   CliResult Tbl2Pdb(const std::vector<std::string>& args, const Launch& launch = {}) {
-    if (launch.unprivileged) fs::permissions(dir.path(), fs::perms::all);
-    const std::string runAs = launch.unprivileged ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
-    std::vector<std::string> argv = {"/bin/bash",
-                                     "-c",
-                                     "cd \"$1\" && shift && " +
-                                         (launch.shellPrefix.empty() ? "" : launch.shellPrefix + " && ") + "exec " +
-                                         runAs + "\"$@\" " + (launch.appendStdout ? ">>" : ">") + "\"$OUT\" 2>\"$ERR\"",
-                                     "bash",
-                                     dir.path().string(),
-                                     KORVEL_TBL2PDB};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    pointers.reserve(argv.size() + 1);
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    const std::string outPath = capture / "out";
-    setenv("OUT", outPath.c_str(), 1);
-    const std::string errPath = capture / "err";
-    setenv("ERR", errPath.c_str(), 1);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/bin/bash", nullptr, nullptr, pointers.data(), environ) != 0) {
-      ADD_FAILURE() << "cannot start bash";
-      return {-1, "", ""};
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath), ReadFile(errPath)};
+    std::vector<std::string> command = {KORVEL_TBL2PDB};
+    command.insert(command.end(), args.begin(), args.end());
+    return test::RunProgram(command, dir.path(), launch);
   }
 
   void CopyFixture(const std::string& name) { fs::copy_file(test::DataPath("friends.tbl"), dir / name); }
 
   test::TempDir dir;
-  test::TempDir capture;
 };
 
 TEST_F(Tbl2PdbTest, DefaultsToABirthdayDatabaseNamedAfterTheSourceBesideIt) {
@@ -277,11 +239,10 @@ class Tbl2PdbFiles : public Tbl2PdbTest, public ::testing::WithParamInterface<Fi
     const FileCase& c = GetParam();
     CopyFixture("friends.tbl");
     WriteFile(dir / "out.pdb", "previous");
-    WriteFile(capture / "out", "earlier ");
     const CliResult run = Tbl2Pdb(c.args, c.launch);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_TRUE(SameBytes((c.launch.appendStdout ? "earlier " : "") + Expected(c.out), run.out));
+    EXPECT_TRUE(SameBytes(c.launch.earlierOut.value_or("") + Expected(c.out), run.out));
     for (const auto& [name, content] : c.contents)
       EXPECT_TRUE(SameBytes(Expected(content), ReadFile(dir / name))) << name;
     EXPECT_EQ(dir.Names(), c.names);
@@ -342,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"locked/out.pdb", "previous"}},
                  {"friends.tbl", "locked", "out.pdb"}},
         FileCase{"standard_output_opened_for_appending",
-                 {.appendStdout = true},
+                 {.earlierOut = "earlier "},
                  {"-o", "/dev/stdout", "friends.tbl"},
                  0,
                  "",

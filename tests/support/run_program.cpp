@@ -13,15 +13,19 @@ extern char** environ;
 namespace korvel::test {
 
 ProgramResult RunProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                         const std::string& shellPrefix) {
+                         const Launch& launch) {
   const TempDir capture;
   const std::string outPath = capture / "out";
   const std::string errPath = capture / "err";
+  if (launch.earlierOut) WriteFile(outPath, *launch.earlierOut);
+  const bool asNobody = launch.unprivileged && ::geteuid() == 0;
+  if (asNobody) std::filesystem::permissions(folder, std::filesystem::perms::all);
   std::vector<std::string> argv = {"/bin/bash",
                                    "-c",
                                    "out=$1 err=$2 && cd \"$3\" && shift 3 && " +
-                                       (shellPrefix.empty() ? "" : shellPrefix + " && ") +
-                                       "exec \"$@\" >\"$out\" 2>\"$err\"",
+                                       (launch.shellPrefix.empty() ? "" : launch.shellPrefix + " && ") + "exec " +
+                                       (asNobody ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "") +
+                                       "\"$@\" " + (launch.earlierOut ? ">>" : ">") + "\"$out\" 2>\"$err\"",
                                    "bash",
                                    outPath,
                                    errPath,
@@ -39,11 +43,6 @@ ProgramResult RunProgram(const std::vector<std::string>& command, const std::fil
   int status = 0;
   waitpid(pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath), ReadFile(errPath)};
-}
-
-std::vector<std::string> AsUnprivilegedUser() {
-  if (::geteuid() != 0) return {};
-  return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 }
 
 }  // namespace korvel::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,19 @@ struct ProgramResult {
   std::string err;
 };
 
-// Runs `command` (the program and its arguments) in `folder`, with its standard
-// output and error captured; `shellPrefix`, a bash snippet, runs before it there.
-ProgramResult RunProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                         const std::string& shellPrefix = "");
+// How a program is started.
+struct Launch {
+  std::string shellPrefix = "";  // a bash snippet run first, in the folder
+  // As nobody:nogroup through setpriv when the tests run as root (as CI does),
+  // so that permissions apply; the folder is opened to everyone first.
+  bool unprivileged = false;
+  // When set, standard output is appended, as by ">>", to these bytes.
+  std::optional<std::string> earlierOut = std::nullopt;
+};
 
-// Put before a command, runs it as an unprivileged user when the tests run as
-// root (as CI does), so that permissions apply; empty otherwise.
-std::vector<std::string> AsUnprivilegedUser();
+// Runs `command` (the program and its arguments) in `folder`, with its standard
+// output and error captured.
+ProgramResult RunProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                         const Launch& launch = {});
 
 }  // namespace korvel::test
