@@ -14,6 +14,7 @@ install(FILES app/korvel-converter.svg DESTINATION share/icons/hicolor/scalable/
 configure_file(app/org.korvel.DataConverter.metainfo.xml.in org.korvel.DataConverter.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/org.korvel.DataConverter.metainfo.xml DESTINATION share/metainfo)
 install(FILES cli/tbl2pdb.bash-completion DESTINATION share/bash-completion/completions RENAME tbl2pdb)
+install(FILES cli/pdb2tbl.bash-completion DESTINATION share/bash-completion/completions RENAME pdb2tbl)
 
 # Manual pages, compressed as Debian keeps them.
 set(manpages)

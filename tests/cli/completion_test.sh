@@ -1,7 +1,8 @@
 #!/bin/bash
-# Runs tbl2pdb's bash completion on typed command lines and checks what it offers.
+# Runs the bash completions of tbl2pdb and pdb2tbl on typed command lines and
+# checks what they offer: completion_test.sh COMPLETION_FILE...
 set -uo pipefail
-source "$1"
+for file in "$@"; do source "$file"; done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" && mkdir lists && touch friends.tbl notes.txt old.pdb
@@ -12,7 +13,7 @@ while IFS='|' read -r typed expected; do
   [[ $typed == *' ' ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  _tbl2pdb 2>/dev/null
+  "_${COMP_WORDS[0]}" 2>/dev/null
   actual=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | xargs)
   if [[ $actual != "$expected" ]]; then
     echo "\"$typed\": offered \"$actual\", expected \"$expected\"" >&2
@@ -27,6 +28,10 @@ tbl2pdb --kind=b|birthday
 tbl2pdb -n |
 tbl2pdb |friends.tbl lists
 tbl2pdb -o |lists old.pdb
+pdb2tbl -|--force --help --info --output --version -h -o
+pdb2tbl |lists old.pdb
+pdb2tbl -o |friends.tbl lists
+pdb2tbl --info o|old.pdb
 CASES
-((failures == 0)) && echo "tbl2pdb's completion offers what it should"
+((failures == 0)) && echo "the completions offer what they should"
 exit $((failures > 0))
