@@ -45,8 +45,8 @@ struct CliResult {
 class Tbl2PdbWindowsTest : public ::testing::Test {
  protected:
   // Runs tbl2pdb.exe in the test folder with the arguments as UTF-16, its
-  // output redirected to files.
-  CliResult Tbl2Pdb(const std::vector<std::string>& args) {
+  // output redirected to files, its input from `input` where one is given.
+  CliResult Tbl2Pdb(const std::vector<std::string>& args, const fs::path& input = {}) {
     std::wstring commandLine = CommandLineArgument(Wide(KORVEL_TBL2PDB));
     for (const std::string& arg : args) commandLine += L" " + CommandLineArgument(Wide(arg));
     const fs::path outPath = capture.path() / "out";
@@ -56,10 +56,13 @@ class Tbl2PdbWindowsTest : public ::testing::Test {
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     const HANDLE err = ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE in = input.empty() ? ::GetStdHandle(STD_INPUT_HANDLE)
+                                    : ::CreateFileW(input.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
@@ -67,6 +70,7 @@ class Tbl2PdbWindowsTest : public ::testing::Test {
                                           dir.path().c_str(), &startup, &process);
     ::CloseHandle(out);
     ::CloseHandle(err);
+    if (!input.empty()) ::CloseHandle(in);
     if (!started) {
       ADD_FAILURE() << "cannot start tbl2pdb.exe: " << SystemReason(::GetLastError());
       return {~DWORD{0}, "", ""};
@@ -115,6 +119,13 @@ TEST_F(Tbl2PdbWindowsTest, JapanesePathsAndNamesWhateverTheCodePage) {
   EXPECT_EQ(run.exitCode, 1U);
   EXPECT_EQ(run.err,
             "tbl2pdb: error: the database name \"A😀\" has a character that code page 932 cannot hold: \"😀\"\n");
+}
+
+TEST_F(Tbl2PdbWindowsTest, ReadsStandardInputAndWritesStandardOutput) {
+  const CliResult run = Tbl2Pdb({"-n", "friends", "-o", "-", "-"}, test::DataPath("friends.tbl"));
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), run.out));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 TEST_F(Tbl2PdbWindowsTest, ReplacesAnExistingOutputTwiceInARow) {
