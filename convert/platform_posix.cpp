@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "convert/interrupt_cleanup.h"
 #include "convert/platform.h"
 
 namespace korvel::platform {
@@ -249,13 +249,11 @@ bool MayWrite(const fs::path& path) {
 namespace {
 
 constexpr std::array<int, 4> kInterruptions = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kSlots = 16;
 
-std::array<std::atomic<const char*>, kSlots> gSlots{};
 std::array<struct sigaction, kInterruptions.size()> gPrevious{};
 
 extern "C" void RemoveAndEnd(int signal) {
-  for (auto& slot : gSlots) {
+  for (auto& slot : gFilesToRemove) {
     if (const char* path = slot.load()) ::unlink(path);
   }
   for (std::size_t i = 0; i < kInterruptions.size(); ++i) {
@@ -288,23 +286,6 @@ InterruptCleanup::InterruptCleanup() {
 }
 
 InterruptCleanup::~InterruptCleanup() { Forget(); }
-
-void InterruptCleanup::RemoveOnInterrupt(const fs::path& path) {
-  Forget();
-  path_ = path;
-  for (std::size_t i = 0; i < kSlots; ++i) {
-    const char* expected = nullptr;
-    if (gSlots[i].compare_exchange_strong(expected, path_.c_str())) {
-      slot_ = static_cast<int>(i);
-      return;
-    }
-  }
-}
-
-void InterruptCleanup::Forget() noexcept {
-  if (slot_ >= 0) gSlots[static_cast<std::size_t>(slot_)].store(nullptr);
-  slot_ = -1;
-}
 
 // The user's language.
 namespace {

@@ -2,13 +2,12 @@
 // that paths reach the system as UTF-16 whatever the ANSI code page.
 #include <windows.h>
 
-#include <array>
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <random>
 #include <string>
 
+#include "convert/interrupt_cleanup.h"
 #include "convert/platform.h"
 
 namespace korvel::platform {
@@ -202,14 +201,11 @@ bool MayWrite(const fs::path& path) {
 // it would have (exit status 0xC000013A for Ctrl+C).
 namespace {
 
-constexpr std::size_t kSlots = 16;
-
-std::array<std::atomic<const wchar_t*>, kSlots> gSlots{};
 std::mutex gMutex;
 int gLive = 0;
 
 BOOL WINAPI RemoveAndEnd(DWORD) {
-  for (auto& slot : gSlots) {
+  for (auto& slot : gFilesToRemove) {
     if (const wchar_t* path = slot.load()) ::DeleteFileW(path);
   }
   return FALSE;  // the next handler, at last the system's, ends the process
@@ -226,23 +222,6 @@ InterruptCleanup::~InterruptCleanup() {
   Forget();
   const std::lock_guard<std::mutex> lock(gMutex);
   if (--gLive == 0) ::SetConsoleCtrlHandler(RemoveAndEnd, FALSE);
-}
-
-void InterruptCleanup::RemoveOnInterrupt(const fs::path& path) {
-  Forget();
-  path_ = path;
-  for (std::size_t i = 0; i < kSlots; ++i) {
-    const wchar_t* expected = nullptr;
-    if (gSlots[i].compare_exchange_strong(expected, path_.c_str())) {
-      slot_ = static_cast<int>(i);
-      return;
-    }
-  }
-}
-
-void InterruptCleanup::Forget() noexcept {
-  if (slot_ >= 0) gSlots[static_cast<std::size_t>(slot_)].store(nullptr);
-  slot_ = -1;
 }
 
 std::string_view PathSeparators() { return "\\/:"; }
