@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 
+#include <stdexcept>
+
 #include "convert/conversion.h"
+#include "convert/error.h"
 #include "convert/palm_db.h"
 #include "convert/text.h"
 #include "vcl/SysUtils.h"
@@ -83,7 +86,7 @@ korvel::DataKind SelectedKind(const TForm1& form) {
 
 // Window texts become bytes here: the database name as code page 932, paths in
 // the system's file-name encoding.
-std::string DbNameBytes(const String& name) { return korvel::cp932::FromUtf8(name.ToUtf8(), "the database name"); }
+std::string DbNameBytes(const String& name) { return korvel::cp932::FromUtf8(name.ToUtf8()); }
 
 std::string FileNameBytes(const String& path) { return ToPath(path).string(); }
 
@@ -107,12 +110,17 @@ void TForm1::Button2Click(TObject*) {
   const String output = Edit3->Text();
   if (source.IsEmpty() || name.IsEmpty() || output.IsEmpty()) return;
 
-  const korvel::ConversionRequest request{FileNameBytes(source), DbNameBytes(name), FileNameBytes(output),
-                                          SelectedKind(*this)};
-  korvel::Convert(request, [this](korvel::RunStage stage) {
-    Panel1->SetCaption(stage == korvel::RunStage::Started ? "Now Processing..." : kIdleCaption);
-    Panel1->Repaint();
-  });
+  try {
+    const korvel::ConversionRequest request{FileNameBytes(source), DbNameBytes(name), FileNameBytes(output),
+                                            SelectedKind(*this)};
+    korvel::Convert(request, [this](korvel::RunStage stage) {
+      Panel1->SetCaption(stage == korvel::RunStage::Started ? "Now Processing..." : kIdleCaption);
+      Panel1->Repaint();
+    });
+  } catch (const korvel::ConvertError& error) {
+    // The error box shows what() as it stands: here, the sentence in the user's language.
+    throw std::runtime_error(error.Describe(korvel::messages::UserLanguage()));
+  }
 }
 
 void TForm1::Button3Click(TObject*) { Close(); }

@@ -23,24 +23,15 @@ namespace {
 constexpr int kExitConversionError = 1;
 constexpr int kExitUsageError = 2;
 
-constexpr const char* kUsage =
-    "Usage: tbl2pdb [-k|--kind birthday|anniversary] [-n|--name NAME] [-o|--output PATH] [-v|--verbose] [--list]\n"
-    "               SOURCE\n"
-    "\n"
-    "Converts a dated source list (*.tbl, Shift-JIS) into a Palm database (.pdb).\n"
-    "\n"
-    "  -k, --kind KIND    birthday (default) or anniversary\n"
-    "  -n, --name NAME    the database name on the handheld; default: the source's\n"
-    "                     file name without its last extension, cut to 31 bytes\n"
-    "  -o, --output PATH  the database file; default: that name plus \".pdb\",\n"
-    "                     beside the source\n"
-    "  -v, --verbose      say where the database was written, its records and name\n"
-    "      --list         print the records that would be written; write nothing\n"
-    "  -h, --help         show this help\n"
-    "      --version      show the version\n";
+namespace messages = korvel::messages;
+using messages::Msg;
 
+// A command line that cannot be run: the catalogue's entry, and the option or
+// word at fault or how many there were.
 struct UsageError {
-  std::string message;
+  Msg id;
+  std::string text{};
+  std::size_t count = 0;
 };
 
 struct Options {
@@ -57,7 +48,7 @@ struct Options {
 korvel::DataKind ParseKind(std::string_view text) {
   if (text == "birthday") return korvel::DataKind::Birthday;
   if (text == "anniversary") return korvel::DataKind::Anniversary;
-  throw UsageError{"unknown kind " + korvel::Quoted(text) + " (use birthday or anniversary)"};
+  throw UsageError{Msg::UnknownKind, std::string(text)};
 }
 
 // Matches "-x VALUE", "--long VALUE" and "--long=VALUE".
@@ -69,7 +60,7 @@ bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::s
     return true;
   }
   if (arg != shortName && arg != longName) return false;
-  if (i + 1 >= args.size()) throw UsageError{"option " + korvel::Printable(arg) + " needs a value"};
+  if (i + 1 >= args.size()) throw UsageError{Msg::OptionNeedsValue, std::string(arg)};
   value = args[++i];
   return true;
 }
@@ -78,15 +69,14 @@ constexpr std::string_view kStandardStream = "-";
 
 // Names that can only fail, refused before anything is read or written.
 void RefuseEmptyNames(const Options& options) {
-  if (options.source.empty()) throw UsageError{"the source list's name is empty"};
-  if (options.output && options.output->empty()) throw UsageError{"the output file's name is empty"};
+  if (options.source.empty()) throw UsageError{Msg::SourceNameEmpty};
+  if (options.output && options.output->empty()) throw UsageError{Msg::OutputNameEmpty};
   if (options.list) return;
   if (options.source == kStandardStream) {
-    if (!options.name) throw UsageError{"standard input has no file name; give the database name with --name"};
-    if (!options.output) throw UsageError{"standard input has no file name; give the output file with --output"};
+    if (!options.name) throw UsageError{Msg::StandardInputNeedsName};
+    if (!options.output) throw UsageError{Msg::StandardInputNeedsOutput};
   } else if (!options.name && korvel::DefaultDbName(options.source).empty()) {
-    throw UsageError{"the file name " + korvel::Quoted(korvel::FileNamePart(options.source)) +
-                     " gives an empty database name; give one with --name"};
+    throw UsageError{Msg::FileNameGivesEmptyName, std::string(korvel::FileNamePart(options.source))};
   }
 }
 
@@ -116,12 +106,12 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
     } else if (arg == "--version") {
       options.version = true;
     } else {
-      throw UsageError{"unknown option " + korvel::Printable(arg)};
+      throw UsageError{Msg::UnknownOption, std::string(arg)};
     }
   }
   if (options.help || options.version) return options;
-  if (sources.empty()) throw UsageError{"no source list given"};
-  if (sources.size() > 1) throw UsageError{"one source list at a time, not " + std::to_string(sources.size())};
+  if (sources.empty()) throw UsageError{Msg::NoSource};
+  if (sources.size() > 1) throw UsageError{Msg::OneSourceAtATime, "", sources.size()};
   options.source = sources.front();
   RefuseEmptyNames(options);
   return options;
@@ -164,36 +154,44 @@ void ListRecords(const Options& options) {
   };
   korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, print, true);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    korvel::ThrowSystemError("cannot write the list to standard output", errno);
+    throw korvel::ConvertError(Msg::CannotWriteList, {.reason = std::error_code(errno, std::generic_category())});
   }
 }
 
-void ConvertSource(const Options& options) {
+void ConvertSource(const Options& options, messages::Language language) {
   korvel::ConversionRequest request;
   request.sourcePath = korvel::cli::PathOf(options.source);
   request.kind = options.kind;
   request.dashIsStandardStream = true;
   // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
-  request.databaseName = options.name
-                             ? korvel::cp932::FromUtf8(*options.name, "the database name")
-                             : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source), "the database name");
+  request.databaseName = options.name ? korvel::cp932::FromUtf8(*options.name)
+                                      : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source));
   request.outputPath = korvel::cli::PathOf(
       options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source)));
   const korvel::ConversionSummary written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
   if (options.verbose) {
-    namespace messages = korvel::messages;
     const std::string line = messages::CountedText(
-        messages::UserLanguage(), messages::Msg::WroteDatabase, written.records,
+        language, Msg::WroteDatabase, written.records,
         {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cp932::ToUtf8(written.databaseName)}});
     korvel::cli::Printf(stderr, "%s\n", line.c_str());
   }
 }
 
-int ReportError(const char* message, int exitCode) {
-  korvel::cli::Printf(stderr, "tbl2pdb: error: %s\n", message);
-  if (exitCode == kExitUsageError) korvel::cli::Printf(stderr, "Try 'tbl2pdb --help' for more information.\n");
+int ReportError(messages::Language language, const std::string& message, int exitCode) {
+  const std::string line = messages::Text(language, Msg::CliError, {{"program", "tbl2pdb"}, {"message", message}});
+  korvel::cli::Printf(stderr, "%s\n", line.c_str());
+  if (exitCode == kExitUsageError) {
+    korvel::cli::Printf(stderr, "%s\n", messages::Text(language, Msg::CliTryHelp, {{"program", "tbl2pdb"}}).c_str());
+  }
   return exitCode;
+}
+
+std::string UsageMessage(messages::Language language, const UsageError& error) {
+  // What the user typed may hold terminal controls: shown escaped.
+  const std::string shown = korvel::Printable(error.text);
+  return messages::Text(language, error.id,
+                        {{"option", shown}, {"text", shown}, {"count", std::to_string(error.count)}});
 }
 
 }  // namespace
@@ -201,15 +199,16 @@ int ReportError(const char* message, int exitCode) {
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
   // The user's locale, so that the system's reasons for failures come in their language.
   std::setlocale(LC_ALL, "");
+  const messages::Language language = messages::UserLanguage();
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   Options options;
   try {
     options = ParseOptions(args);
   } catch (const UsageError& error) {
-    return ReportError(error.message.c_str(), kExitUsageError);
+    return ReportError(language, UsageMessage(language, error), kExitUsageError);
   }
   if (options.help) {
-    korvel::cli::Write(stdout, kUsage);
+    korvel::cli::Write(stdout, messages::Text(language, Msg::Tbl2pdbUsage));
     return 0;
   }
   if (options.version) {
@@ -220,10 +219,12 @@ int korvel::cli::Main(const std::vector<std::string>& arguments) {
     if (options.list) {
       ListRecords(options);
     } else {
-      ConvertSource(options);
+      ConvertSource(options, language);
     }
+  } catch (const korvel::ConvertError& error) {
+    return ReportError(language, error.Describe(language), kExitConversionError);
   } catch (const std::exception& error) {
-    return ReportError(error.what(), kExitConversionError);
+    return ReportError(language, error.what(), kExitConversionError);
   }
   return 0;
 }

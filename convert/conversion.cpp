@@ -11,6 +11,8 @@
 namespace korvel {
 namespace {
 
+using messages::Msg;
+
 // What a pass saw of the record lines: how many, and a digest of their text
 // lengths. Passes that agree on both put every record where its entry points.
 struct PassSummary {
@@ -39,24 +41,6 @@ class StatusScope {
   const StatusCallback& status_;
 };
 
-std::string DatabaseNameIsEmpty() { return "the database name is empty"; }
-
-std::string PathIsEmpty(const char* which) { return std::string("the name of the ") + which + " is empty"; }
-
-std::string OutputIsTheSource(const std::filesystem::path& output) {
-  return "the output file " + QuotedPath(output) + " is the source list itself; choose another output file";
-}
-
-std::string SourceChanged(const std::filesystem::path& source) {
-  return "the source list " + QuotedPath(source) +
-         " changed while it was being converted; nothing was written, try again";
-}
-
-std::string TooManyRecords(const std::filesystem::path& source) {
-  return "the source list " + QuotedPath(source) + " has more than " + std::to_string(kMaxRecords) +
-         " record lines, the most a database holds";
-}
-
 template <typename OnRecord>
 PassSummary ReadPass(SourceFile& source, DataKind kind, OnRecord onRecord) {
   PassSummary summary;
@@ -75,24 +59,24 @@ PassSummary ReadPass(SourceFile& source, DataKind kind, OnRecord onRecord) {
 std::string PreparedDbName(const std::string& name) {
   // A zero byte would end the name in its field; what follows it is never stored.
   std::string shortened = ShortenDbName(std::string_view(name.c_str()));
-  if (shortened.empty()) throw ConvertError(DatabaseNameIsEmpty());
+  if (shortened.empty()) throw ConvertError(Msg::DatabaseNameEmpty);
   return shortened;
 }
 
 void RefuseEmptyPaths(const ConversionRequest& request) {
-  if (request.sourcePath.empty()) throw ConvertError(PathIsEmpty("source list"));
-  if (request.outputPath.empty()) throw ConvertError(PathIsEmpty("output file"));
+  if (request.sourcePath.empty()) throw ConvertError(Msg::SourcePathEmpty);
+  if (request.outputPath.empty()) throw ConvertError(Msg::OutputPathEmpty);
 }
 
 void RefuseOutputThatIsSource(const ConversionRequest& request) {
   if (platform::SameFile(request.sourcePath, request.outputPath)) {
-    throw ConvertError(OutputIsTheSource(request.outputPath));
+    throw ConvertError(Msg::OutputIsSource, {.path = request.outputPath});
   }
 }
 
 void RefuseChangedSource(const ConversionRequest& request, const PassSummary& first, const PassSummary& later) {
   if (later == first) return;
-  throw ConvertError(SourceChanged(request.sourcePath));
+  throw ConvertError(Msg::SourceChanged, {.path = request.sourcePath});
 }
 
 }  // namespace
@@ -108,7 +92,8 @@ ConversionSummary Convert(const ConversionRequest& request, const StatusCallback
   // Stops at once past the limit: a list may be endless.
   std::uint64_t records = 0;
   const PassSummary counted = ReadPass(source, kind, [&](const SourceLine&, std::string_view) {
-    if (++records > kMaxRecords) throw ConvertError(TooManyRecords(request.sourcePath));
+    if (++records > kMaxRecords)
+      throw ConvertError(Msg::TooManyRecords, {.path = request.sourcePath, .limit = kMaxRecords});
   });
 
   OutputFile out(request.outputPath, request.dashIsStandardStream);

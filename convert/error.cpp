@@ -46,14 +46,6 @@ std::size_t PrintableCharacterLength(std::string_view text) {
 
 }  // namespace
 
-void ThrowSystemError(const std::string& what, int errnoValue) {
-  throw ConvertError(what + ": " + std::strerror(errnoValue));
-}
-
-void ThrowSystemError(const std::string& what, const std::error_code& error) {
-  throw ConvertError(what + ": " + platform::SystemReason(error));
-}
-
 std::string Printable(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
@@ -78,5 +70,33 @@ std::string ShownPath(const std::filesystem::path& path) {
 }
 
 std::string QuotedPath(const std::filesystem::path& path) { return "\"" + ShownPath(path) + "\""; }
+
+namespace {
+
+std::string Sentence(messages::Language language, messages::Msg step, const ErrorDetails& details) {
+  const auto reasonLanguage =
+      language == messages::Language::Japanese ? platform::ReasonLanguage::Japanese : platform::ReasonLanguage::English;
+  return messages::Text(language, step,
+                        {{"path", ShownPath(details.path)},
+                         {"folder", ShownPath(details.folder.empty() ? std::filesystem::path(".") : details.folder)},
+                         {"reason", details.reason ? platform::SystemReason(details.reason, reasonLanguage) : ""},
+                         {"text", Printable(details.text)},
+                         {"fault", Printable(details.fault)},
+                         {"count", std::to_string(details.count)},
+                         {"limit", std::to_string(details.limit)}});
+}
+
+}  // namespace
+
+ConvertError::ConvertError(messages::Msg step, ErrorDetails details)
+    : std::runtime_error(Sentence(messages::Language::English, step, details)),
+      step_(step),
+      details_(std::move(details)) {}
+
+std::string ConvertError::Describe(messages::Language language) const { return Sentence(language, step_, details_); }
+
+void ThrowSystemError(messages::Msg step, const std::filesystem::path& path, const std::error_code& error) {
+  throw ConvertError(step, {.path = path, .reason = error});
+}
 
 }  // namespace korvel

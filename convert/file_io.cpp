@@ -10,6 +10,7 @@
 
 namespace korvel {
 namespace fs = std::filesystem;
+using messages::Msg;
 namespace {
 
 // Reads of 64 KiB at offsets that are multiples of it measured fastest: larger
@@ -25,50 +26,21 @@ constexpr int kMaxLinks = 40;
 
 const fs::path kDash("-");
 
-std::string CannotOpen(const fs::path& path) { return "cannot open the source list " + QuotedPath(path); }
-
-std::string CannotRead(const fs::path& path) { return "cannot read the source list " + QuotedPath(path); }
-
-std::string SourceIsNotARegularFile(const fs::path& path) {
-  return "the source list " + QuotedPath(path) + " is not a regular file";
-}
-
-std::string CannotSpool(const fs::path& path) {
-  return "cannot keep a copy of the source list " + QuotedPath(path) + " for reading it again";
-}
-
-std::string SpoolTooLarge(const fs::path& path) {
-  return "the source list " + QuotedPath(path) + " is larger than 1 GiB, the most that is taken from a pipe";
-}
-
-std::string CannotCreate(const fs::path& path) { return "cannot create the output file " + QuotedPath(path); }
-
-std::string CannotCreateTemporary(const fs::path& folder, const fs::path& path) {
-  return "cannot create a temporary file in the folder " + QuotedPath(folder.empty() ? fs::path(".") : folder) +
-         " for the output file " + QuotedPath(path);
-}
-
-std::string OutputIsReadOnly(const fs::path& path) { return "the output file " + QuotedPath(path) + " is read-only"; }
-
-std::string CannotWrite(const fs::path& path) { return "cannot write the output file " + QuotedPath(path); }
-
-std::string CannotReplace(const fs::path& path) { return "cannot replace the output file " + QuotedPath(path); }
-
 bool IsDash(const fs::path& path, bool dashIsStandardStream) { return dashIsStandardStream && path == kDash; }
 
 platform::FileHandle OpenedSource(const fs::path& path) {
   std::error_code error;
   platform::FileHandle file = platform::OpenForReading(path, error);
-  if (error) ThrowSystemError(CannotOpen(path), error);
+  if (error) ThrowSystemError(Msg::CannotOpenSource, path, error);
   return file;
 }
 
 platform::UnfinishedFile CreatedSpool(const fs::path& source) {
   std::error_code error;
   const fs::path folder = fs::temp_directory_path(error);
-  if (error) ThrowSystemError(CannotSpool(source), error);
+  if (error) ThrowSystemError(Msg::CannotSpoolSource, source, error);
   platform::UnfinishedFile spool = platform::CreateUnfinished(folder, platform::Access::OwnerOnly, error);
-  if (error) ThrowSystemError(CannotSpool(source), error);
+  if (error) ThrowSystemError(Msg::CannotSpoolSource, source, error);
   return spool;
 }
 
@@ -86,16 +58,16 @@ class Spool {
 
   void Append(std::string_view bytes) {
     bytes_ += bytes.size();
-    if (bytes_ > kMaxSpoolBytes) throw ConvertError(SpoolTooLarge(source_));
+    if (bytes_ > kMaxSpoolBytes) throw ConvertError(Msg::SpoolTooLarge, {.path = source_});
     std::error_code error;
     platform::WriteAll(file_.handle, bytes, error);
-    if (error) ThrowSystemError(CannotSpool(source_), error);
+    if (error) ThrowSystemError(Msg::CannotSpoolSource, source_, error);
   }
 
   const platform::FileHandle& Rewound() {
     std::error_code error;
     platform::Rewind(file_.handle, error);
-    if (error) ThrowSystemError(CannotSpool(source_), error);
+    if (error) ThrowSystemError(Msg::CannotSpoolSource, source_, error);
     return file_.handle;
   }
 
@@ -110,16 +82,17 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
   std::error_code error;
   if (IsDash(path, dashIsStandardInput)) {
     stream_ = platform::StandardInput(error);
-    if (error) ThrowSystemError(CannotOpen(path), error);
+    if (error) ThrowSystemError(Msg::CannotOpenSource, path, error);
     isStream_ = true;
   } else {
     const fs::file_status status = fs::status(path, error);
-    if (fs::is_directory(status)) ThrowSystemError(CannotRead(path), std::make_error_code(std::errc::is_a_directory));
+    if (fs::is_directory(status))
+      ThrowSystemError(Msg::CannotReadSource, path, std::make_error_code(std::errc::is_a_directory));
     if (fs::is_fifo(status)) {
       stream_ = OpenedSource(path);
       isStream_ = true;
     } else if (fs::exists(status) && !fs::is_regular_file(status)) {
-      throw ConvertError(SourceIsNotARegularFile(path));
+      throw ConvertError(Msg::SourceNotRegularFile, {.path = path});
     }
   }
   if (isStream_ && passes == Passes::Several) spool_ = std::make_unique<Spool>(path);
@@ -139,7 +112,7 @@ LineReader::LineReader(SourceFile& source) : path_(source.path()), buffer_(kCarr
   } else if (source.spool_) {
     file_ = &source.spool_->Rewound();
   } else {
-    throw ConvertError(CannotRead(path_) + ": it was read once already");
+    throw ConvertError(Msg::SourceReadOnce, {.path = path_});
   }
 }
 
@@ -152,7 +125,7 @@ void LineReader::Refill() {
   end_ = kCarryBytes;
   std::error_code error;
   const std::size_t got = platform::Read(*file_, buffer_.data() + kCarryBytes, kReadBytes, error);
-  if (error) ThrowSystemError(CannotRead(path_), error);
+  if (error) ThrowSystemError(Msg::CannotReadSource, path_, error);
   if (copyTo_) copyTo_->Append(std::string_view(buffer_.data() + kCarryBytes, got));
   end_ += got;
   // A pipe may give less than was asked; only nothing at all is its end.
@@ -171,7 +144,7 @@ OutputFile::OutputFile(const fs::path& path, bool dashIsStandardOutput) : path_(
   if (IsDash(path, dashIsStandardOutput)) {
     std::error_code error;
     file_.handle = platform::StandardOutput(error);
-    if (error) ThrowSystemError(CannotCreate(path), error);
+    if (error) ThrowSystemError(Msg::CannotCreateOutput, path, error);
     return;
   }
   OpenTarget();
@@ -187,21 +160,22 @@ void OutputFile::OpenTarget() {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(target_, error))) break;
     if (links == kMaxLinks) {
-      ThrowSystemError(CannotCreate(path_), std::make_error_code(std::errc::too_many_symbolic_link_levels));
+      ThrowSystemError(Msg::CannotCreateOutput, path_, std::make_error_code(std::errc::too_many_symbolic_link_levels));
     }
     const fs::path next = fs::read_symlink(target_, error);
-    if (error) ThrowSystemError(CannotCreate(path_), error);
+    if (error) ThrowSystemError(Msg::CannotCreateOutput, path_, error);
     target_ = next.is_absolute() ? next : target_.parent_path() / next;
   }
   std::error_code error;
   const fs::file_status status = fs::status(target_, error);
-  if (fs::is_directory(status)) ThrowSystemError(CannotCreate(path_), std::make_error_code(std::errc::is_a_directory));
+  if (fs::is_directory(status))
+    ThrowSystemError(Msg::CannotCreateOutput, path_, std::make_error_code(std::errc::is_a_directory));
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     file_.handle = platform::OpenExistingForWriting(target_, error);
-    if (error) ThrowSystemError(CannotCreate(path_), error);
+    if (error) ThrowSystemError(Msg::CannotCreateOutput, path_, error);
     return;
   }
-  if (fs::exists(status) && !platform::MayWrite(target_)) throw ConvertError(OutputIsReadOnly(path_));
+  if (fs::exists(status) && !platform::MayWrite(target_)) throw ConvertError(Msg::OutputReadOnly, {.path = path_});
   CreateUnfinishedBeside();
   if (fs::exists(status)) platform::TakeOwnerAndMode(file_.handle, target_);
 }
@@ -210,9 +184,11 @@ void OutputFile::CreateUnfinishedBeside() {
   std::error_code error;
   file_ = platform::CreateUnfinished(target_.parent_path(), platform::Access::Shared, error);
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
-    ThrowSystemError(CannotCreate(path_), error);
+    ThrowSystemError(Msg::CannotCreateOutput, path_, error);
   }
-  if (error) ThrowSystemError(CannotCreateTemporary(target_.parent_path(), path_), error);
+  if (error) {
+    throw ConvertError(Msg::CannotCreateTemporary, {.path = path_, .folder = target_.parent_path(), .reason = error});
+  }
   replacesTarget_ = true;
   if (!file_.name.empty()) cleanup_.RemoveOnInterrupt(file_.name);
 }
@@ -240,7 +216,7 @@ void OutputFile::FlushBuffer() {
 void OutputFile::WriteThrough(std::string_view bytes) {
   std::error_code error;
   platform::WriteAll(file_.handle, bytes, error);
-  if (error) ThrowSystemError(CannotWrite(path_), error);
+  if (error) ThrowSystemError(Msg::CannotWriteOutput, path_, error);
 }
 
 void OutputFile::Commit() {
@@ -249,9 +225,9 @@ void OutputFile::Commit() {
     std::error_code error;
     // Only a regular file can be synced; a pipe or device has nothing to keep.
     platform::FlushToDisk(file_.handle, error);
-    if (error) ThrowSystemError(CannotWrite(path_), error);
+    if (error) ThrowSystemError(Msg::CannotWriteOutput, path_, error);
     platform::Publish(file_, target_, error);
-    if (error) ThrowSystemError(CannotReplace(path_), error);
+    if (error) ThrowSystemError(Msg::CannotReplaceOutput, path_, error);
     cleanup_.Forget();
   }
   committed_ = true;

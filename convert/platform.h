@@ -144,8 +144,10 @@ std::string_view PathSeparators();
 // Windows the user's display language.
 bool UserPrefersJapanese();
 
-// The system's own reason for `error`, in the user's language where the system
-// has it (on POSIX under the locale the program set with setlocale).
-std::string SystemReason(const std::error_code& error);
+enum class ReasonLanguage { English, Japanese };
+
+// The system's own reason for `error`: in English, or in Japanese where the
+// system has it (on POSIX: under the locale the program set with setlocale).
+std::string SystemReason(const std::error_code& error, ReasonLanguage language);
 
 }  // namespace korvel::platform

@@ -1,5 +1,6 @@
 // The system operations on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <string>
@@ -309,8 +311,8 @@ bool UserPrefersJapanese() {
   std::string_view locale = Setting("LC_ALL");
   if (locale.empty()) locale = Setting("LC_MESSAGES");
   if (locale.empty()) locale = Setting("LANG");
-  // Like gettext: the C locale means untranslated, whatever LANGUAGE says.
-  if (locale.empty() || locale == "C" || locale == "POSIX") return false;
+  // Like gettext: the C locale (C.UTF-8 too) means untranslated, whatever LANGUAGE says.
+  if (locale.empty() || LanguageIs(locale, "C") || locale == "POSIX") return false;
   // LANGUAGE lists languages by preference; ones we have no texts for are passed over.
   std::string_view languages = Setting("LANGUAGE");
   while (!languages.empty()) {
@@ -323,6 +325,13 @@ bool UserPrefersJapanese() {
   return LanguageIs(locale, "ja");
 }
 
-std::string SystemReason(const std::error_code& error) { return error.message(); }
+std::string SystemReason(const std::error_code& error, ReasonLanguage language) {
+  const bool errnoValue = error.category() == std::generic_category() || error.category() == std::system_category();
+  if (language == ReasonLanguage::Japanese || !errnoValue) return error.message();
+  // The C locale's texts are English, whatever locale the program runs under.
+  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (cLocale == locale_t{}) return error.message();
+  return ::strerror_l(error.value(), cLocale);
+}
 
 }  // namespace korvel::platform

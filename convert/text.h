@@ -7,13 +7,13 @@
 // the failures the conversion reports.
 namespace korvel::cp932 {
 
-// As Encode, but throws ConvertError naming `what` ("the database name"): that
-// the text is not valid UTF-8, or the first character that does not fit.
-std::string FromUtf8(std::string_view utf8, const std::string& what);
+// As Encode, for the database name: throws ConvertError when the text is not
+// valid UTF-8, or names the first character that does not fit.
+std::string FromUtf8(std::string_view utf8);
 
 // A database name taken from a file name's bytes: UTF-8 as this system writes
 // file names, or else, when they are not UTF-8 but are code page 932 (a list
 // unpacked from a Windows archive), those bytes as they stand.
-std::string FromFileName(std::string_view name, const std::string& what);
+std::string FromFileName(std::string_view name);
 
 }  // namespace korvel::cp932

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/Unit1.h"
 #include "tests/support/test_files.h"
@@ -280,30 +284,64 @@ struct FailureCase {
   const char* source;
   const char* name;
   const char* output;
-  const char* message;  // "$DIR/" is the test's folder
+  const char* message;          // "$DIR/" is the test's folder
+  const char* japaneseMessage;  // the same under a Japanese locale
+};
+
+// The user's settings (what the window reads to choose its language) and the C
+// library's locale (which the system's reasons follow), for one scope.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* locale)
+      : setting_(Saved(std::getenv("LC_ALL"))), cLocale_(std::setlocale(LC_ALL, nullptr)) {
+    setenv("LC_ALL", locale, 1);
+    std::setlocale(LC_ALL, locale);
+  }
+  ~ScopedLocale() {
+    if (setting_) {
+      setenv("LC_ALL", setting_->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+    std::setlocale(LC_ALL, cLocale_.c_str());
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  static std::optional<std::string> Saved(const char* value) {
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  std::optional<std::string> setting_;
+  std::string cLocale_;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
 
 class Failure : public TForm1Test, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(Failure, ReachesTheErrorBoxAndTheWindowStaysUsable) {
+TEST_P(Failure, ReachesTheErrorBoxInTheUsersLanguageAndTheWindowStaysUsable) {
   const FailureCase& failure = GetParam();
-  FillForConversion();
-  Edit("Edit1").SetText(InDir(failure.source));
-  Edit("Edit2").SetText(failure.name);
-  Edit("Edit3").SetText(InDir(failure.output));
-  Click("Button2");
-  ASSERT_TRUE(errorBox);
-  EXPECT_EQ(errorBox->caption, String("Korvel Data Converter"));
-  std::u16string message = String(failure.message).Utf16();
-  if (const auto at = message.find(u"$DIR/"); at != std::u16string::npos) {
-    message.replace(at, 5, vcl::FromPath(dir.path() / "").Utf16());
+  for (const auto& [locale, expected] :
+       {std::pair{"C.UTF-8", failure.message}, std::pair{"ja_JP.UTF-8", failure.japaneseMessage}}) {
+    const ScopedLocale scoped(locale);
+    errorBox.reset();
+    FillForConversion();
+    Edit("Edit1").SetText(InDir(failure.source));
+    Edit("Edit2").SetText(failure.name);
+    Edit("Edit3").SetText(InDir(failure.output));
+    Click("Button2");
+    ASSERT_TRUE(errorBox) << locale;
+    EXPECT_EQ(errorBox->caption, String("Korvel Data Converter")) << locale;
+    std::u16string message = String(expected).Utf16();
+    if (const auto at = message.find(u"$DIR/"); at != std::u16string::npos) {
+      message.replace(at, 5, vcl::FromPath(dir.path() / "").Utf16());
+    }
+    EXPECT_EQ(errorBox->message, String(message)) << locale;
+    EXPECT_EQ(form->Panel1->Caption(), String(kIdleCaption)) << locale;
+    EXPECT_FALSE(ExistsInDir("out.pdb")) << locale;
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile((dir.path() / "friends.tbl").string())));
   }
-  EXPECT_EQ(errorBox->message, String(message));
-  EXPECT_EQ(form->Panel1->Caption(), String(kIdleCaption));
-  EXPECT_FALSE(ExistsInDir("out.pdb"));
-  EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile((dir.path() / "friends.tbl").string())));
 
   errorBox.reset();
   FillForConversion();
@@ -315,13 +353,16 @@ TEST_P(Failure, ReachesTheErrorBoxAndTheWindowStaysUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     TForm1, Failure,
-    ::testing::Values(FailureCase{"MissingSource", "missing.tbl", "friends", "out.pdb",
-                                  "cannot open the source list \"$DIR/missing.tbl\": No such file or directory"},
-                      FailureCase{
-                          "OutputIsTheSource", "friends.tbl", "friends", "friends.tbl",
-                          "the output file \"$DIR/friends.tbl\" is the source list itself; choose another output file"},
-                      FailureCase{"NameOutsideCodePage932", "friends.tbl", "🎂", "out.pdb",
-                                  "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\""}),
+    ::testing::Values(
+        FailureCase{"MissingSource", "missing.tbl", "friends", "out.pdb",
+                    "cannot open the source list \"$DIR/missing.tbl\": No such file or directory",
+                    "元のリスト「$DIR/missing.tbl」を開けません: そのようなファイルやディレクトリはありません"},
+        FailureCase{"OutputIsTheSource", "friends.tbl", "friends", "friends.tbl",
+                    "the output file \"$DIR/friends.tbl\" is the source list itself; choose another output file",
+                    "出力ファイル「$DIR/friends.tbl」は元のリストそのものです。別の出力ファイルを選んでください"},
+        FailureCase{"NameOutsideCodePage932", "friends.tbl", "🎂", "out.pdb",
+                    "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\"",
+                    "データベース名「🎂」にはコードページ 932 で表せない文字があります: 「🎂」"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct KeyCase {

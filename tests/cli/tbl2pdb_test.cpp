@@ -30,7 +30,9 @@ class Tbl2PdbTest : public ::testing::Test {
  protected:
   // Runs tbl2pdb in the test folder.
   CliResult Tbl2Pdb(const std::vector<std::string>& args, const Launch& launch = {}) {
-    std::vector<std::string> command = {KORVEL_TBL2PDB};
+    // The locale first, through env, whatever the test's own settings.
+    std::vector<std::string> command = {"env", "-u",   "LANGUAGE",         "-u",          "LC_MESSAGES",
+                                        "-u",  "LANG", "LC_ALL=" + locale, KORVEL_TBL2PDB};
     command.insert(command.end(), args.begin(), args.end());
     return test::RunProgram(command, dir.path(), launch);
   }
@@ -38,6 +40,8 @@ class Tbl2PdbTest : public ::testing::Test {
   void CopyFixture(const std::string& name) { fs::copy_file(test::DataPath("friends.tbl"), dir / name); }
 
   test::TempDir dir;
+  // The locale tbl2pdb runs under: English messages unless a test asks otherwise.
+  std::string locale = "C.UTF-8";
 };
 
 TEST_F(Tbl2PdbTest, DefaultsToABirthdayDatabaseNamedAfterTheSourceBesideIt) {
@@ -67,6 +71,8 @@ TEST_F(Tbl2PdbTest, VerboseSaysWhatItWroteOnStandardError) {
   fs::create_directory(dir / "one");
   WriteFile(dir / "one/a.tbl", "2000/01/01 xx A\n");
   EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err, "wrote one/a.pdb: 1 record, database a\n");
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err, "one/a.pdb に書き込みました: 1 件、データベース a\n");
 }
 
 TEST_F(Tbl2PdbTest, JapaneseFileNameGivesACodePage932DatabaseName) {
@@ -101,6 +107,12 @@ TEST_F(Tbl2PdbTest, VersionAndHelp) {
   const CliResult help = Tbl2Pdb({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: tbl2pdb [-k|--kind birthday|anniversary]", 0), 0U) << help.out;
+  locale = "ja_JP.UTF-8";
+  const CliResult japanese = Tbl2Pdb({"--help"});
+  EXPECT_EQ(japanese.out.rfind("使い方: tbl2pdb [-k|--kind birthday|anniversary]", 0), 0U) << japanese.out;
+  EXPECT_NE(japanese.out.find("  -v, --verbose      書き込んだ場所、レコード数、データベース名を表示する\n"),
+            std::string::npos)
+      << japanese.out;
 }
 
 struct ErrorCase {
@@ -108,93 +120,137 @@ struct ErrorCase {
   std::vector<std::string> args;
   int exitCode;
   std::string err;
+  std::string japaneseErr;  // the same under a Japanese locale
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
 
 class Tbl2PdbErrors : public Tbl2PdbTest, public ::testing::WithParamInterface<ErrorCase> {};
 
-TEST_P(Tbl2PdbErrors, ExitWithTheCodeAndMessage) {
+TEST_P(Tbl2PdbErrors, ExitWithTheCodeAndMessageInTheUsersLanguage) {
   CopyFixture("friends.tbl");
   CopyFixture(".tbl");
-  const CliResult run = Tbl2Pdb(GetParam().args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode);
-  EXPECT_EQ(run.err, GetParam().err);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{".tbl", "friends.tbl"}));
+  for (const auto& [runLocale, err] : {std::pair{"C.UTF-8", GetParam().err}, std::pair{"en_US.UTF-8", GetParam().err},
+                                       std::pair{"ja_JP.UTF-8", GetParam().japaneseErr}}) {
+    locale = runLocale;
+    const CliResult run = Tbl2Pdb(GetParam().args);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << locale;
+    EXPECT_EQ(run.err, err) << locale;
+    EXPECT_EQ(run.out, "") << locale;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{".tbl", "friends.tbl"})) << locale;
+  }
 }
 
 const std::string kTryHelp = "Try 'tbl2pdb --help' for more information.\n";
+const std::string kTryHelpJa = "詳しくは 'tbl2pdb --help' を見てください。\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tbl2PdbErrors,
     ::testing::Values(
-        ErrorCase{"no_source", {}, 2, "tbl2pdb: error: no source list given\n" + kTryHelp},
-        ErrorCase{
-            "two_sources", {"a.tbl", "b.tbl"}, 2, "tbl2pdb: error: one source list at a time, not 2\n" + kTryHelp},
-        ErrorCase{"unknown_option", {"-x", "friends.tbl"}, 2, "tbl2pdb: error: unknown option -x\n" + kTryHelp},
-        ErrorCase{"unknown_kind",
-                  {"-k", "other", "friends.tbl"},
+        ErrorCase{"no_source",
+                  {},
                   2,
-                  "tbl2pdb: error: unknown kind \"other\" (use birthday or anniversary)\n" + kTryHelp},
+                  "tbl2pdb: error: no source list given\n" + kTryHelp,
+                  "tbl2pdb: エラー: 元のリストが指定されていません\n" + kTryHelpJa},
+        ErrorCase{"two_sources",
+                  {"a.tbl", "b.tbl"},
+                  2,
+                  "tbl2pdb: error: one source list at a time, not 2\n" + kTryHelp,
+                  "tbl2pdb: エラー: 元のリストは一度に一つだけです (2 個指定されました)\n" + kTryHelpJa},
+        ErrorCase{"unknown_option",
+                  {"-x", "friends.tbl"},
+                  2,
+                  "tbl2pdb: error: unknown option -x\n" + kTryHelp,
+                  "tbl2pdb: エラー: 不明なオプション -x です\n" + kTryHelpJa},
         ErrorCase{
-            "missing_value", {"friends.tbl", "--name"}, 2, "tbl2pdb: error: option --name needs a value\n" + kTryHelp},
-        ErrorCase{"missing_source",
-                  {"nope.tbl"},
-                  1,
-                  "tbl2pdb: error: cannot open the source list \"nope.tbl\": No such file or directory\n"},
+            "unknown_kind",
+            {"-k", "other", "friends.tbl"},
+            2,
+            "tbl2pdb: error: unknown kind \"other\" (use birthday or anniversary)\n" + kTryHelp,
+            "tbl2pdb: エラー: 不明な種類「other」です (birthday か anniversary を指定してください)\n" + kTryHelpJa},
+        ErrorCase{"missing_value",
+                  {"friends.tbl", "--name"},
+                  2,
+                  "tbl2pdb: error: option --name needs a value\n" + kTryHelp,
+                  "tbl2pdb: エラー: オプション --name には値が必要です\n" + kTryHelpJa},
+        ErrorCase{
+            "missing_source",
+            {"nope.tbl"},
+            1,
+            "tbl2pdb: error: cannot open the source list \"nope.tbl\": No such file or directory\n",
+            "tbl2pdb: エラー: 元のリスト「nope.tbl」を開けません: そのようなファイルやディレクトリはありません\n"},
         ErrorCase{"output_is_source",
                   {"-o", "./friends.tbl", "friends.tbl"},
                   1,
                   "tbl2pdb: error: the output file \"./friends.tbl\" is the source list itself; choose another "
-                  "output file\n"},
+                  "output file\n",
+                  "tbl2pdb: エラー: "
+                  "出力ファイル「./friends.tbl」は元のリストそのものです。別の出力ファイルを選んでください\n"},
         ErrorCase{"name_outside_code_page_932",
                   {"-n", "Ann🎂", "friends.tbl"},
                   1,
                   "tbl2pdb: error: the database name \"Ann🎂\" has a character that code page 932 cannot hold: "
-                  "\"🎂\"\n"},
+                  "\"🎂\"\n",
+                  "tbl2pdb: エラー: データベース名「Ann🎂」にはコードページ 932 で表せない文字があります: 「🎂」\n"},
         ErrorCase{"name_not_utf8",
                   {"-n",
                    "ab\xFF"
                    "cd",
                    "friends.tbl"},
                   1,
-                  "tbl2pdb: error: the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\"\n"},
+                  "tbl2pdb: error: the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\"\n",
+                  "tbl2pdb: エラー: データベース名「ab\\xFFcd」は正しい UTF-8 ではありません: 「\\xFF」\n"},
         ErrorCase{
             "empty_name_from_file_name",
             {".tbl"},
             2,
-            "tbl2pdb: error: the file name \".tbl\" gives an empty database name; give one with --name\n" + kTryHelp},
+            "tbl2pdb: error: the file name \".tbl\" gives an empty database name; give one with --name\n" + kTryHelp,
+            "tbl2pdb: エラー: ファイル名「.tbl」からはデータベース名が空になります。--name で指定してください\n" +
+                kTryHelpJa},
         ErrorCase{"empty_output",
                   {"-o", "", "friends.tbl"},
                   2,
-                  "tbl2pdb: error: the output file's name is empty\n" + kTryHelp},
+                  "tbl2pdb: error: the output file's name is empty\n" + kTryHelp,
+                  "tbl2pdb: エラー: 出力ファイルの名前が空です\n" + kTryHelpJa},
         ErrorCase{"empty_output_after_equals",
                   {"--output=", "friends.tbl"},
                   2,
-                  "tbl2pdb: error: the output file's name is empty\n" + kTryHelp},
-        ErrorCase{"empty_source", {""}, 2, "tbl2pdb: error: the source list's name is empty\n" + kTryHelp},
+                  "tbl2pdb: error: the output file's name is empty\n" + kTryHelp,
+                  "tbl2pdb: エラー: 出力ファイルの名前が空です\n" + kTryHelpJa},
+        ErrorCase{"empty_source",
+                  {""},
+                  2,
+                  "tbl2pdb: error: the source list's name is empty\n" + kTryHelp,
+                  "tbl2pdb: エラー: 元のリストの名前が空です\n" + kTryHelpJa},
         ErrorCase{"standard_input_without_name",
                   {"-o", "x.pdb", "-"},
                   2,
-                  "tbl2pdb: error: standard input has no file name; give the database name with --name\n" + kTryHelp},
+                  "tbl2pdb: error: standard input has no file name; give the database name with --name\n" + kTryHelp,
+                  "tbl2pdb: エラー: 標準入力にはファイル名がありません。データベース名を --name で指定してください\n" +
+                      kTryHelpJa},
         ErrorCase{"standard_input_without_output",
                   {"-n", "x", "-"},
                   2,
-                  "tbl2pdb: error: standard input has no file name; give the output file with --output\n" + kTryHelp},
+                  "tbl2pdb: error: standard input has no file name; give the output file with --output\n" + kTryHelp,
+                  "tbl2pdb: エラー: 標準入力にはファイル名がありません。出力ファイルを --output で指定してください\n" +
+                      kTryHelpJa},
         ErrorCase{"terminal_controls_in_an_option_are_escaped",
                   {"-\x1b[2J", "friends.tbl"},
                   2,
-                  "tbl2pdb: error: unknown option -\\x1B[2J\n" + kTryHelp},
+                  "tbl2pdb: error: unknown option -\\x1B[2J\n" + kTryHelp,
+                  "tbl2pdb: エラー: 不明なオプション -\\x1B[2J です\n" + kTryHelpJa},
         ErrorCase{"terminal_controls_in_a_path_are_escaped",
                   {"-n", "x", "a\x1b]0;PWNED\x07\xff.tbl"},
                   1,
                   "tbl2pdb: error: cannot open the source list \"a\\x1B]0;PWNED\\x07\\xFF.tbl\": No such file or "
-                  "directory\n"},
+                  "directory\n",
+                  "tbl2pdb: エラー: 元のリスト「a\\x1B]0;PWNED\\x07\\xFF.tbl」を開けません: "
+                  "そのようなファイルやディレクトリはありません\n"},
         ErrorCase{"disk_full",
                   {"-o", "/dev/full", "friends.tbl"},
                   1,
-                  "tbl2pdb: error: cannot write the output file \"/dev/full\": No space left on device\n"}),
+                  "tbl2pdb: error: cannot write the output file \"/dev/full\": No space left on device\n",
+                  "tbl2pdb: エラー: 出力ファイル「/dev/full」に書き込めません: デバイスに空き領域がありません\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
 
 TEST_F(Tbl2PdbTest, FileSizeLimitFailsTheRunAndKeepsThePreviousOutput) {

@@ -88,7 +88,7 @@ TEST(Cp932, ErrorsSayWhatIsWrongWithTheTextShownSafely) {
   };
   for (const auto& [utf8, message] : cases) {
     try {
-      cp932::FromUtf8(utf8, "the database name");
+      cp932::FromUtf8(utf8);
       ADD_FAILURE() << "no error for " << message;
     } catch (const ConvertError& error) {
       EXPECT_EQ(error.what(), message);
@@ -97,9 +97,9 @@ TEST(Cp932, ErrorsSayWhatIsWrongWithTheTextShownSafely) {
 }
 
 TEST(Cp932, FileNamesThatAreNotUtf8ButCodePage932AreTakenAsTheyStand) {
-  EXPECT_EQ(cp932::FromFileName("\x97\x46\x92\x42", "the name"), "\x97\x46\x92\x42");  // 友達
-  EXPECT_EQ(cp932::FromFileName("友達", "the name"), "\x97\x46\x92\x42");
-  EXPECT_THROW(cp932::FromFileName("\x97\x46\xFF", "the name"), ConvertError);
+  EXPECT_EQ(cp932::FromFileName("\x97\x46\x92\x42"), "\x97\x46\x92\x42");  // 友達
+  EXPECT_EQ(cp932::FromFileName("友達"), "\x97\x46\x92\x42");
+  EXPECT_THROW(cp932::FromFileName("\x97\x46\xFF"), ConvertError);
 }
 
 TEST(Cp932, ShowsBytesAsUtf8WithUnknownBytesEscaped) {

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, UserLanguageTest,
                                            LocaleCase{nullptr, nullptr, "en_US.UTF-8", "fr:ja:en", true},
                                            LocaleCase{nullptr, nullptr, "ja_JP.UTF-8", "en_GB:ja", false},
                                            LocaleCase{nullptr, nullptr, "ja_JP.UTF-8", "de", true},
-                                           LocaleCase{nullptr, nullptr, "POSIX", "ja", false}));
+                                           LocaleCase{nullptr, nullptr, "POSIX", "ja", false},
+                                           LocaleCase{"C.UTF-8", nullptr, "ja_JP.UTF-8", "ja", false}));
 
 }  // namespace
 }  // namespace korvel::messages
