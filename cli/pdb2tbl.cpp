@@ -14,6 +14,7 @@
 #include "convert/error.h"
 #include "convert/file_io.h"
 #include "convert/list_writer.h"
+#include "convert/messages/messages.h"
 #include "convert/pdb_reader.h"
 #include "convert/platform.h"
 #include "korvel/version.h"
@@ -23,21 +24,16 @@ namespace {
 constexpr int kExitBadFile = 1;
 constexpr int kExitUsageError = 2;
 
-constexpr const char* kUsage =
-    "Usage: pdb2tbl [--info] [-o|--output PATH] [--force] DATABASE.pdb\n"
-    "\n"
-    "Checks a Korvel birthday or anniversary database (.pdb) and writes the source\n"
-    "list (*.tbl, Shift-JIS) that tbl2pdb converts back into the same database.\n"
-    "\n"
-    "  -o, --output PATH  write the list to PATH (\"-\": standard output, the default)\n"
-    "      --force        leave out the records that no line can carry, and say\n"
-    "                     which; without it, nothing is written\n"
-    "      --info         print the database's header instead\n"
-    "  -h, --help         show this help\n"
-    "      --version      show the version\n";
+namespace messages = korvel::messages;
+using messages::Language;
+using messages::Msg;
 
+// A command line that cannot be run: the catalogue's entry, and the option at
+// fault or how many databases were given.
 struct UsageError {
-  std::string message;
+  Msg id;
+  std::string text{};
+  std::size_t count = 0;
 };
 
 struct Options {
@@ -58,7 +54,7 @@ bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::s
     return true;
   }
   if (arg != shortName && arg != longName) return false;
-  if (i + 1 >= args.size()) throw UsageError{"option " + std::string(arg) + " needs a value"};
+  if (i + 1 >= args.size()) throw UsageError{Msg::OptionNeedsValue, std::string(arg)};
   value = args[++i];
   return true;
 }
@@ -85,13 +81,13 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
     } else if (arg == "--version") {
       options.version = true;
     } else {
-      throw UsageError{"unknown option " + std::string(arg)};
+      throw UsageError{Msg::UnknownOption, std::string(arg)};
     }
   }
   if (options.help || options.version) return options;
-  if (databases.empty()) throw UsageError{"no database given"};
-  if (databases.size() > 1) throw UsageError{"one database at a time, not " + std::to_string(databases.size())};
-  if (options.info && options.output) throw UsageError{"--info prints to standard output; it takes no --output"};
+  if (databases.empty()) throw UsageError{Msg::NoDatabase};
+  if (databases.size() > 1) throw UsageError{Msg::OneDatabaseAtATime, "", databases.size()};
+  if (options.info && options.output) throw UsageError{Msg::InfoTakesNoOutput};
   options.database = databases.front();
   return options;
 }
@@ -156,59 +152,74 @@ std::string InfoText(const korvel::PdbDatabase& db) {
   return text;
 }
 
-std::string StopByteName(unsigned char byte) {
+std::string StopByteName(Language language, unsigned char byte) {
   switch (byte) {
     case ' ':
-      return "a space";
+      return messages::Text(language, Msg::StopSpace);
     case '\t':
-      return "a tab";
+      return messages::Text(language, Msg::StopTab);
     case '\r':
-      return "a carriage return";
+      return messages::Text(language, Msg::StopCarriageReturn);
     case '\n':
-      return "a line feed";
+      return messages::Text(language, Msg::StopLineFeed);
     default:
       return "\"" + std::string(1, static_cast<char>(byte)) + "\"";
   }
 }
 
-std::string ObstacleText(const korvel::UncarriedRecord& record) {
+std::string ObstacleText(Language language, const korvel::UncarriedRecord& record) {
+  const std::string position = std::to_string(record.position);
   switch (record.obstacle) {
     case korvel::LineObstacle::YearStart:
-      return "its year begins with the byte " + korvel::cp932::EscapedByte(record.byte) +
-             ", which does not start a record line";
+      return messages::Text(language, Msg::ObstacleYearStart, {{"byte", korvel::cp932::EscapedByte(record.byte)}});
     case korvel::LineObstacle::YearLineFeed:
-      return "its year holds a line feed (byte " + std::to_string(record.position) + ")";
+      return messages::Text(language, Msg::ObstacleYearLineFeed, {{"position", position}});
     case korvel::LineObstacle::TextStopByte:
-      return "its text holds " + StopByteName(record.byte) + " (byte " + std::to_string(record.position) +
-             "), which would end it";
+      return messages::Text(language, Msg::ObstacleTextStopByte,
+                            {{"stop", StopByteName(language, record.byte)}, {"position", position}});
     case korvel::LineObstacle::TextTooLong:
-      return "its text is " + std::to_string(record.textBytes) + " bytes long; a line holds " +
-             std::to_string(record.limit);
+      return messages::Text(language, Msg::ObstacleTextTooLong,
+                            {{"count", std::to_string(record.textBytes)}, {"limit", std::to_string(record.limit)}});
   }
-  return "it fits no line";
+  return messages::Text(language, Msg::ObstacleNone);
 }
 
-std::string UncarriedText(const korvel::UncarriedRecord& record) {
-  return "record " + std::to_string(record.index) + " (offset " + std::to_string(record.offset) +
-         ") fits no line: " + ObstacleText(record);
+std::string UncarriedText(Language language, Msg id, const korvel::UncarriedRecord& record) {
+  return messages::Text(language, id,
+                        {{"record", std::to_string(record.index)},
+                         {"offset", std::to_string(record.offset)},
+                         {"obstacle", ObstacleText(language, record)}});
 }
 
-std::string NothingWrittenText(std::size_t uncarried, std::size_t records) {
-  return std::to_string(uncarried) + " of " + std::to_string(records) +
-         " records fit no line, so nothing was written; --force writes the others";
+std::string NothingWrittenText(Language language, std::size_t uncarried, std::size_t records) {
+  return messages::Text(language, Msg::NothingWritten,
+                        {{"count", std::to_string(uncarried)}, {"total", std::to_string(records)}});
 }
 
-void Warn(const std::string& message) { korvel::cli::Printf(stderr, "pdb2tbl: warning: %s\n", message.c_str()); }
+void Warn(Language language, const std::string& message) {
+  const std::string line = messages::Text(language, Msg::CliWarning, {{"program", "pdb2tbl"}, {"message", message}});
+  korvel::cli::Printf(stderr, "%s\n", line.c_str());
+}
 
-int ReportError(const std::string& message, int exitCode) {
-  korvel::cli::Printf(stderr, "pdb2tbl: error: %s\n", message.c_str());
-  if (exitCode == kExitUsageError) korvel::cli::Printf(stderr, "Try 'pdb2tbl --help' for more information.\n");
+int ReportError(Language language, const std::string& message, int exitCode) {
+  const std::string line = messages::Text(language, Msg::CliError, {{"program", "pdb2tbl"}, {"message", message}});
+  korvel::cli::Printf(stderr, "%s\n", line.c_str());
+  if (exitCode == kExitUsageError) {
+    korvel::cli::Printf(stderr, "%s\n", messages::Text(language, Msg::CliTryHelp, {{"program", "pdb2tbl"}}).c_str());
+  }
   return exitCode;
+}
+
+std::string UsageMessage(Language language, const UsageError& error) {
+  // What the user typed may hold terminal controls: shown escaped.
+  const std::string shown = korvel::Printable(error.text);
+  return messages::Text(language, error.id, {{"option", shown}, {"count", std::to_string(error.count)}});
 }
 
 void PrintInfo(const korvel::PdbDatabase& db) {
   if (!korvel::cli::Write(stdout, InfoText(db)) || std::fflush(stdout) != 0) {
-    korvel::ThrowSystemError("cannot write to standard output", errno);
+    throw korvel::ConvertError(Msg::CannotWriteStandardOutput,
+                               {.reason = std::error_code(errno, std::generic_category())});
   }
 }
 
@@ -216,15 +227,14 @@ void PrintInfo(const korvel::PdbDatabase& db) {
 void WriteList(const Options& options, const korvel::PdbDatabase& db) {
   const std::filesystem::path output = korvel::cli::PathOf(options.output.value_or("-"));
   if (output != "-" && korvel::platform::SameFile(korvel::cli::PathOf(options.database), output)) {
-    throw korvel::ConvertError("the output file " + korvel::QuotedPath(output) +
-                               " is the database itself; choose another output file");
+    throw korvel::ConvertError(Msg::OutputIsDatabase, {.path = output});
   }
   korvel::OutputFile out(output, true);
   korvel::WriteSourceList(out, db);
   out.Commit();
 }
 
-int Run(const Options& options) {
+int Run(const Options& options, Language language) {
   const korvel::PdbDatabase db = korvel::ReadPdbFile(korvel::cli::PathOf(options.database));
   if (options.info) {
     PrintInfo(db);
@@ -232,10 +242,14 @@ int Run(const Options& options) {
   }
   const std::vector<korvel::UncarriedRecord> uncarried = korvel::UncarriedRecords(db);
   if (!uncarried.empty() && !options.force) {
-    for (const korvel::UncarriedRecord& record : uncarried) ReportError(UncarriedText(record), kExitBadFile);
-    return ReportError(NothingWrittenText(uncarried.size(), db.records.size()), kExitBadFile);
+    for (const korvel::UncarriedRecord& record : uncarried) {
+      ReportError(language, UncarriedText(language, Msg::RecordFitsNoLine, record), kExitBadFile);
+    }
+    return ReportError(language, NothingWrittenText(language, uncarried.size(), db.records.size()), kExitBadFile);
   }
-  for (const korvel::UncarriedRecord& record : uncarried) Warn(UncarriedText(record) + "; left out");
+  for (const korvel::UncarriedRecord& record : uncarried) {
+    Warn(language, UncarriedText(language, Msg::RecordLeftOut, record));
+  }
   WriteList(options, db);
   return 0;
 }
@@ -245,15 +259,16 @@ int Run(const Options& options) {
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
   // The user's locale, so that the system's reasons for failures come in their language.
   std::setlocale(LC_ALL, "");
+  const Language language = messages::UserLanguage();
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   Options options;
   try {
     options = ParseOptions(args);
   } catch (const UsageError& error) {
-    return ReportError(error.message, kExitUsageError);
+    return ReportError(language, UsageMessage(language, error), kExitUsageError);
   }
   if (options.help) {
-    korvel::cli::Write(stdout, kUsage);
+    korvel::cli::Write(stdout, messages::Text(language, Msg::Pdb2tblUsage));
     return 0;
   }
   if (options.version) {
@@ -261,8 +276,10 @@ int korvel::cli::Main(const std::vector<std::string>& arguments) {
     return 0;
   }
   try {
-    return Run(options);
+    return Run(options, language);
+  } catch (const korvel::ConvertError& error) {
+    return ReportError(language, error.Describe(language), kExitBadFile);
   } catch (const std::exception& error) {
-    return ReportError(error.what(), kExitBadFile);
+    return ReportError(language, error.what(), kExitBadFile);
   }
 }

@@ -76,14 +76,16 @@ namespace {
 std::string Sentence(messages::Language language, messages::Msg step, const ErrorDetails& details) {
   const auto reasonLanguage =
       language == messages::Language::Japanese ? platform::ReasonLanguage::Japanese : platform::ReasonLanguage::English;
-  return messages::Text(language, step,
-                        {{"path", ShownPath(details.path)},
-                         {"folder", ShownPath(details.folder.empty() ? std::filesystem::path(".") : details.folder)},
-                         {"reason", details.reason ? platform::SystemReason(details.reason, reasonLanguage) : ""},
-                         {"text", Printable(details.text)},
-                         {"fault", Printable(details.fault)},
-                         {"count", std::to_string(details.count)},
-                         {"limit", std::to_string(details.limit)}});
+  std::vector<messages::Arg> values = {
+      {"path", ShownPath(details.path)},
+      {"folder", ShownPath(details.folder.empty() ? std::filesystem::path(".") : details.folder)},
+      {"reason", details.reason ? platform::SystemReason(details.reason, reasonLanguage) : ""},
+      {"text", Printable(details.text)},
+      {"fault", Printable(details.fault)},
+      {"count", std::to_string(details.count)},
+      {"limit", std::to_string(details.limit)}};
+  values.insert(values.end(), details.values.begin(), details.values.end());
+  return messages::Text(language, step, values);
 }
 
 }  // namespace

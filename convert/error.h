@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "convert/messages/messages.h"
 
@@ -14,13 +15,14 @@ namespace korvel {
 // What a failure was about: the values its sentence names, each filling the
 // placeholder of its name.
 struct ErrorDetails {
-  std::filesystem::path path{};    // {path}: the file concerned
-  std::filesystem::path folder{};  // {folder}: where it was to be made (empty: the current folder)
-  std::error_code reason{};        // {reason}: the system's
-  std::string text{};              // {text}: a name or value as the user gave it (UTF-8)
-  std::string fault{};             // {fault}: the part of `text` at fault
-  std::uint64_t count = 0;         // {count}
-  std::uint64_t limit = 0;         // {limit}
+  std::filesystem::path path{};         // {path}: the file concerned
+  std::filesystem::path folder{};       // {folder}: where it was to be made (empty: the current folder)
+  std::error_code reason{};             // {reason}: the system's
+  std::string text{};                   // {text}: a name or value as the user gave it (UTF-8)
+  std::string fault{};                  // {fault}: the part of `text` at fault
+  std::uint64_t count = 0;              // {count}
+  std::uint64_t limit = 0;              // {limit}
+  std::vector<messages::Arg> values{};  // further placeholders, as text
 };
 
 // The one error type of the converter: which step failed (its entry in the

@@ -53,124 +53,57 @@ std::string ShownCode(std::string_view code) {
   return shown + "\"";
 }
 
-std::string Database(const std::string& file) { return "the database " + Quoted(file); }
-
-std::string DamagedAt(const std::string& file, std::uint64_t offset) {
-  return Database(file) + " is damaged at offset " + Number(offset) + ": ";
-}
-
-std::string Record(std::size_t index) { return "record " + Number(index); }
-
-// One sentence for each fault; `d` holds its numbers.
-std::string TooLargeMessage(const std::string& file, const PdbFaultDetail& d) {
-  return Database(file) + " is larger than the " + Number(d.high) + " bytes that pdb2tbl reads";
-}
-
-std::string ShortHeaderMessage(const std::string& file, const PdbFaultDetail& d) {
-  return Database(file) + " ends at offset " + Number(d.value) + ", inside the " + Number(d.low) +
-         "-byte header of a Palm database";
-}
-
-std::string UnterminatedNameMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + "the " + Number(kNameFieldBytes) + "-byte name field holds no zero byte";
-}
-
-std::string ResourceDatabaseMessage(const std::string& file, const PdbFaultDetail& d) {
-  return Database(file) + " is a resource database (attributes " + Hex(d.value, 4) + " at offset " + Number(d.offset) +
-         "), not a record database";
-}
-
-std::string ForeignTypeMessage(const std::string& file, const PdbFaultDetail& d) {
-  return Database(file) + " has type " + ShownCode(std::string_view(d.bytes).substr(0, 4)) + " and creator " +
-         ShownCode(std::string_view(d.bytes).substr(4)) + " (offset " + Number(d.offset) +
-         "); pdb2tbl reads Korvel birthdays (\"BthD\") and anniversaries (\"AnvD\") of creator \"Korv\"";
-}
-
-std::string ChainedRecordListMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + "it points to a further record list at offset " + Number(d.value) +
-         ", which a database file never holds";
-}
-
-std::string RecordListPastEndMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + "the record list of " + Number(d.low) + " records ends at offset " +
-         Number(d.value) + ", past the end of the file at offset " + Number(d.high);
-}
-
-std::string InfoBlockMisplacedMessage(const std::string& file, const PdbFaultDetail& d) {
-  const char* block = d.offset == kAppInfoOffset ? "application info" : "sort info";
-  return DamagedAt(file, d.offset) + "the " + block + " block at offset " + Number(d.value) +
-         " does not lie between the end of the record list at offset " + Number(d.low) +
-         " and the first record at offset " + Number(d.high);
-}
-
-std::string OffsetInsideListMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + Record(d.record) + " starts at offset " + Number(d.value) +
-         ", inside the header and record list, which end at offset " + Number(d.low);
-}
-
-std::string OffsetOutsideFileMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + Record(d.record) + " starts at offset " + Number(d.value) +
-         ", outside the file, which ends at offset " + Number(d.high);
-}
-
-std::string OffsetNotAscendingMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + Record(d.record) + " starts at offset " + Number(d.value) + ", not after " +
-         Record(d.record - 1) + " at offset " + Number(d.low);
-}
-
-std::string RecordTooShortMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + Record(d.record) + " is " + Number(d.value) +
-         " bytes long; a record takes at least " + Number(d.low);
-}
-
-std::string WrongMarkerMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + Record(d.record) + " is marked " + Hex(d.value, 2) + " where \"r\" belongs";
-}
-
-std::string TextWithoutZeroMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + "the text of " + Record(d.record) +
-         " has no zero byte before the record ends at offset " + Number(d.high);
-}
-
-std::string BytesAfterTextMessage(const std::string& file, const PdbFaultDetail& d) {
-  return DamagedAt(file, d.offset) + Record(d.record) + " goes on for " + Number(d.value) +
-         " bytes after the zero byte that ends its text";
-}
-
-std::string FaultMessage(const std::string& file, const PdbFaultDetail& d) {
+messages::Msg FaultStep(const PdbFaultDetail& d) {
+  using messages::Msg;
   switch (d.fault) {
     case PdbFault::TooLarge:
-      return TooLargeMessage(file, d);
+      return Msg::PdbTooLarge;
     case PdbFault::ShortHeader:
-      return ShortHeaderMessage(file, d);
+      return Msg::PdbShortHeader;
     case PdbFault::UnterminatedName:
-      return UnterminatedNameMessage(file, d);
+      return Msg::PdbUnterminatedName;
     case PdbFault::ResourceDatabase:
-      return ResourceDatabaseMessage(file, d);
+      return Msg::PdbResourceDatabase;
     case PdbFault::ForeignType:
-      return ForeignTypeMessage(file, d);
+      return Msg::PdbForeignType;
     case PdbFault::ChainedRecordList:
-      return ChainedRecordListMessage(file, d);
+      return Msg::PdbChainedRecordList;
     case PdbFault::RecordListPastEnd:
-      return RecordListPastEndMessage(file, d);
+      return Msg::PdbRecordListPastEnd;
     case PdbFault::InfoBlockMisplaced:
-      return InfoBlockMisplacedMessage(file, d);
+      return d.offset == kAppInfoOffset ? Msg::PdbAppInfoMisplaced : Msg::PdbSortInfoMisplaced;
     case PdbFault::OffsetInsideList:
-      return OffsetInsideListMessage(file, d);
+      return Msg::PdbOffsetInsideList;
     case PdbFault::OffsetOutsideFile:
-      return OffsetOutsideFileMessage(file, d);
+      return Msg::PdbOffsetOutsideFile;
     case PdbFault::OffsetNotAscending:
-      return OffsetNotAscendingMessage(file, d);
+      return Msg::PdbOffsetNotAscending;
     case PdbFault::RecordTooShort:
-      return RecordTooShortMessage(file, d);
+      return Msg::PdbRecordTooShort;
     case PdbFault::WrongMarker:
-      return WrongMarkerMessage(file, d);
+      return Msg::PdbWrongMarker;
     case PdbFault::TextWithoutZero:
-      return TextWithoutZeroMessage(file, d);
+      return Msg::PdbTextWithoutZero;
     case PdbFault::BytesAfterText:
-      return BytesAfterTextMessage(file, d);
+      return Msg::PdbBytesAfterText;
   }
-  return Database(file) + " is damaged";
+  return Msg::PdbDamaged;
+}
+
+// The numbers and codes a fault's sentence names.
+ErrorDetails FaultDetails(const std::string& file, const PdbFaultDetail& d) {
+  const int hexDigits = d.fault == PdbFault::WrongMarker ? 2 : 4;
+  return {.path = std::filesystem::path(std::u8string(file.begin(), file.end())),
+          .values = {{"offset", Number(d.offset)},
+                     {"record", Number(d.record)},
+                     {"previous", d.record > 0 && d.record != kNoRecord ? Number(d.record - 1) : ""},
+                     {"value", Number(d.value)},
+                     {"low", Number(d.low)},
+                     {"high", Number(d.high)},
+                     {"hex", Hex(d.value, hexDigits)},
+                     {"type", ShownCode(std::string_view(d.bytes).substr(0, std::min<std::size_t>(4, d.bytes.size())))},
+                     {"creator", ShownCode(d.bytes.size() > 4 ? std::string_view(d.bytes).substr(4) : "")},
+                     {"fieldBytes", Number(kNameFieldBytes)}}};
 }
 
 // Reads one file's bytes; every check that fails throws with the file's name.
@@ -208,8 +141,9 @@ class StrictReader {
   };
 
   [[noreturn]] void Fail(PdbFaultDetail detail) const {
-    const std::string message = FaultMessage(fileName_, detail);
-    throw PdbFormatError(message, std::move(detail));
+    const messages::Msg step = FaultStep(detail);
+    ErrorDetails details = FaultDetails(fileName_, detail);
+    throw PdbFormatError(step, std::move(details), std::move(detail));
   }
 
   std::uint32_t BigEndian(std::size_t offset, std::size_t count) const {
@@ -388,13 +322,13 @@ PdbDatabase ReadPdb(std::string_view bytes, const std::string& fileName) {
 PdbDatabase ReadPdbFile(const std::filesystem::path& path) {
   std::error_code error;
   const platform::FileHandle file = platform::OpenForReading(path, error);
-  if (error) ThrowSystemError("cannot open the database " + QuotedPath(path), error);
+  if (error) ThrowSystemError(messages::Msg::CannotOpenDatabase, path, error);
   // One chunk past the limit is enough to know the file is too large.
   std::string bytes;
   std::vector<char> chunk(std::size_t{64} * 1024);
   while (bytes.size() <= kMaxPdbFileBytes) {
     const std::size_t got = platform::Read(file, chunk.data(), chunk.size(), error);
-    if (error) ThrowSystemError("cannot read the database " + QuotedPath(path), error);
+    if (error) ThrowSystemError(messages::Msg::CannotReadDatabase, path, error);
     if (got == 0) break;
     bytes.append(chunk.data(), got);
   }

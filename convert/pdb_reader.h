@@ -55,8 +55,8 @@ struct PdbFaultDetail {
 
 class PdbFormatError : public ConvertError {
  public:
-  PdbFormatError(const std::string& message, PdbFaultDetail detail)
-      : ConvertError(message), detail_(std::move(detail)) {}
+  PdbFormatError(messages::Msg step, ErrorDetails details, PdbFaultDetail detail)
+      : ConvertError(step, std::move(details)), detail_(std::move(detail)) {}
   const PdbFaultDetail& detail() const { return detail_; }
 
  private:

@@ -17,16 +17,23 @@ constexpr Entry kCatalogue[] = {
 #include "korvel/message_table.inc"
 };
 
-const Arg* Find(std::initializer_list<Arg> args, const Arg* extra, std::string_view name) {
-  if (extra != nullptr && extra->name == name) return extra;
-  for (const Arg& arg : args) {
-    if (arg.name == name) return &arg;
+// The values of one text: a run of arguments, and one more that a caller adds.
+struct Args {
+  const Arg* begin;
+  const Arg* end;
+  const Arg* extra = nullptr;
+};
+
+const Arg* Find(const Args& args, std::string_view name) {
+  if (args.extra != nullptr && args.extra->name == name) return args.extra;
+  for (const Arg* arg = args.begin; arg != args.end; ++arg) {
+    if (arg->name == name) return arg;
   }
   return nullptr;
 }
 
 // One pass over the pattern, so that a value holding "{...}" is never filled in itself.
-std::string Filled(std::string_view pattern, std::initializer_list<Arg> args, const Arg* extra = nullptr) {
+std::string Filled(std::string_view pattern, const Args& args) {
   std::string text;
   text.reserve(pattern.size() + 64);
   for (;;) {
@@ -34,7 +41,7 @@ std::string Filled(std::string_view pattern, std::initializer_list<Arg> args, co
     const std::size_t close = open == std::string_view::npos ? open : pattern.find('}', open);
     if (close == std::string_view::npos) break;
     text += pattern.substr(0, open);
-    const Arg* arg = Find(args, extra, pattern.substr(open + 1, close - open - 1));
+    const Arg* arg = Find(args, pattern.substr(open + 1, close - open - 1));
     text += arg != nullptr ? std::string_view(arg->value) : pattern.substr(open, close - open + 1);
     pattern.remove_prefix(close + 1);
   }
@@ -47,13 +54,21 @@ const Entry& EntryOf(Msg id) {
   return kCatalogue[static_cast<std::size_t>(id)];
 }
 
+std::string_view Pattern(Language language, Msg id) {
+  const Entry& entry = EntryOf(id);
+  return language == Language::Japanese ? entry.japanese : entry.englishOne;
+}
+
 }  // namespace
 
 Language UserLanguage() { return platform::UserPrefersJapanese() ? Language::Japanese : Language::English; }
 
 std::string Text(Language language, Msg id, std::initializer_list<Arg> args) {
-  const Entry& entry = EntryOf(id);
-  return Filled(language == Language::Japanese ? entry.japanese : entry.englishOne, args);
+  return Filled(Pattern(language, id), {args.begin(), args.end()});
+}
+
+std::string Text(Language language, Msg id, const std::vector<Arg>& args) {
+  return Filled(Pattern(language, id), {args.data(), args.data() + args.size()});
 }
 
 std::string CountedText(Language language, Msg id, unsigned long count, std::initializer_list<Arg> args) {
@@ -61,7 +76,7 @@ std::string CountedText(Language language, Msg id, unsigned long count, std::ini
   std::string_view pattern = entry.japanese;
   if (language == Language::English) pattern = count == 1 ? entry.englishOne : entry.englishOther;
   const Arg counted{"count", std::to_string(count)};
-  return Filled(pattern, args, &counted);
+  return Filled(pattern, {args.begin(), args.end(), &counted});
 }
 
 }  // namespace korvel::messages

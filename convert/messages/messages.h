@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korvel/message_ids.h"
 
@@ -25,6 +26,7 @@ struct Arg {
 // The text of `id` in `language` with its placeholders filled in. Values are
 // inserted as they stand; a placeholder without a value stays visible.
 std::string Text(Language language, Msg id, std::initializer_list<Arg> args = {});
+std::string Text(Language language, Msg id, const std::vector<Arg>& args);
 
 // For an entry whose English form follows a count: that count also fills {count}.
 std::string CountedText(Language language, Msg id, unsigned long count, std::initializer_list<Arg> args = {});

@@ -30,6 +30,11 @@ const std::string kBirthdayList =
     "2010/10/10 xx\n"
     "1234/05/06 xx LAST\n";
 
+// Runs the program under `locale`, whatever the test's own settings.
+std::vector<std::string> InLocale(const char* locale) {
+  return {"env", "-u", "LANGUAGE", "-u", "LC_MESSAGES", "-u", "LANG", std::string("LC_ALL=") + locale};
+}
+
 class Pdb2TblTest : public ::testing::Test {
  protected:
   ProgramResult Run(const char* program, const std::vector<std::string>& args, const test::Launch& launch = {}) {
@@ -139,6 +144,15 @@ TEST_F(Pdb2TblTest, RecordThatNoLineCarriesStopsTheRunUnlessForced) {
   std::string expected = kBirthdayList;
   expected.erase(expected.find("1975/08/25 xx TARO\n"), 19);
   EXPECT_TRUE(SameBytes(expected, run.out));
+
+  const std::string japaneseWhy =
+      "レコード 0 (オフセット 142) はどの行にも収まりません: テキストに空白があり (バイト 2)、そこで終わってしまいます";
+  EXPECT_EQ(Pdb2Tbl({"-o", "friends.tbl", "friends.pdb"}, InLocale("ja_JP.UTF-8")).err,
+            "pdb2tbl: エラー: " + japaneseWhy +
+                "\npdb2tbl: エラー: 8 件中 1 件のレコードがどの行にも収まらないため、何も書き込んでいません。--force "
+                "を付けると残りを書き込みます\n");
+  EXPECT_EQ(Pdb2Tbl({"--force", "friends.pdb"}, InLocale("ja_JP.UTF-8")).err,
+            "pdb2tbl: 警告: " + japaneseWhy + "。省きました\n");
 }
 
 TEST_F(Pdb2TblTest, VersionAndHelp) {
@@ -170,62 +184,90 @@ struct ErrorCase {
   std::vector<std::string> args;
   int exitCode;
   std::string err;
+  std::string japaneseErr;  // the same under a Japanese locale
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
 
 class Pdb2TblErrors : public Pdb2TblTest, public ::testing::WithParamInterface<ErrorCase> {};
 
-TEST_P(Pdb2TblErrors, ExitWithTheCodeAndMessageAndWriteNothing) {
+TEST_P(Pdb2TblErrors, ExitWithTheCodeAndMessageInTheUsersLanguageAndWriteNothing) {
   CopyFixture("birthday", "friends.pdb");
   WriteFile(dir / "short.pdb", ReadDataFile("friends.birthday.pdb").substr(0, 300));
-  const ProgramResult run = Pdb2Tbl(GetParam().args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode);
-  EXPECT_EQ(run.err, GetParam().err);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "short.pdb"}));
-  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "friends.pdb")));
+  for (const auto& [locale, err] :
+       {std::pair{"C.UTF-8", GetParam().err}, std::pair{"ja_JP.UTF-8", GetParam().japaneseErr}}) {
+    const ProgramResult run = Pdb2Tbl(GetParam().args, InLocale(locale));
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << locale;
+    EXPECT_EQ(run.err, err) << locale;
+    EXPECT_EQ(run.out, "") << locale;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "short.pdb"})) << locale;
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "friends.pdb")));
+  }
 }
 
 const std::string kTryHelp = "Try 'pdb2tbl --help' for more information.\n";
+const std::string kTryHelpJa = "詳しくは 'pdb2tbl --help' を見てください。\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pdb2TblErrors,
     ::testing::Values(
-        ErrorCase{"no_database", {}, 2, "pdb2tbl: error: no database given\n" + kTryHelp},
+        ErrorCase{"no_database",
+                  {},
+                  2,
+                  "pdb2tbl: error: no database given\n" + kTryHelp,
+                  "pdb2tbl: エラー: データベースが指定されていません\n" + kTryHelpJa},
         ErrorCase{"two_databases",
                   {"friends.pdb", "short.pdb"},
                   2,
-                  "pdb2tbl: error: one database at a time, not 2\n" + kTryHelp},
-        ErrorCase{"unknown_option", {"-k", "friends.pdb"}, 2, "pdb2tbl: error: unknown option -k\n" + kTryHelp},
-        ErrorCase{"missing_value", {"friends.pdb", "-o"}, 2, "pdb2tbl: error: option -o needs a value\n" + kTryHelp},
+                  "pdb2tbl: error: one database at a time, not 2\n" + kTryHelp,
+                  "pdb2tbl: エラー: データベースは一度に一つだけです (2 個指定されました)\n" + kTryHelpJa},
+        ErrorCase{"unknown_option",
+                  {"-k", "friends.pdb"},
+                  2,
+                  "pdb2tbl: error: unknown option -k\n" + kTryHelp,
+                  "pdb2tbl: エラー: 不明なオプション -k です\n" + kTryHelpJa},
+        ErrorCase{"missing_value",
+                  {"friends.pdb", "-o"},
+                  2,
+                  "pdb2tbl: error: option -o needs a value\n" + kTryHelp,
+                  "pdb2tbl: エラー: オプション -o には値が必要です\n" + kTryHelpJa},
         ErrorCase{"info_with_output",
                   {"--info", "-o", "x.tbl", "friends.pdb"},
                   2,
-                  "pdb2tbl: error: --info prints to standard output; it takes no --output\n" + kTryHelp},
-        ErrorCase{"missing_database",
-                  {"nope.pdb"},
-                  1,
-                  "pdb2tbl: error: cannot open the database \"nope.pdb\": No such file or directory\n"},
+                  "pdb2tbl: error: --info prints to standard output; it takes no --output\n" + kTryHelp,
+                  "pdb2tbl: エラー: --info は標準出力に表示します。--output は指定できません\n" + kTryHelpJa},
+        ErrorCase{
+            "missing_database",
+            {"nope.pdb"},
+            1,
+            "pdb2tbl: error: cannot open the database \"nope.pdb\": No such file or directory\n",
+            "pdb2tbl: エラー: データベース「nope.pdb」を開けません: そのようなファイルやディレクトリはありません\n"},
         ErrorCase{"damaged_database",
                   {"-o", "short.tbl", "short.pdb"},
                   1,
                   "pdb2tbl: error: the database \"short.pdb\" is damaged at offset 292: record 7 is 8 bytes long; "
-                  "a record takes at least 17\n"},
+                  "a record takes at least 17\n",
+                  "pdb2tbl: エラー: データベース「short.pdb」はオフセット 292 で壊れています: レコード 7 の長さは 8 "
+                  "バイトです。レコードには少なくとも 17 バイト必要です\n"},
         ErrorCase{"damaged_database_info",
                   {"--info", "short.pdb"},
                   1,
                   "pdb2tbl: error: the database \"short.pdb\" is damaged at offset 292: record 7 is 8 bytes long; "
-                  "a record takes at least 17\n"},
+                  "a record takes at least 17\n",
+                  "pdb2tbl: エラー: データベース「short.pdb」はオフセット 292 で壊れています: レコード 7 の長さは 8 "
+                  "バイトです。レコードには少なくとも 17 バイト必要です\n"},
         ErrorCase{"output_is_the_database",
                   {"-o", "./friends.pdb", "friends.pdb"},
                   1,
                   "pdb2tbl: error: the output file \"./friends.pdb\" is the database itself; choose another output "
-                  "file\n"},
+                  "file\n",
+                  "pdb2tbl: エラー: "
+                  "出力ファイル「./friends.pdb」はデータベースそのものです。別の出力ファイルを選んでください\n"},
         ErrorCase{"disk_full",
                   {"-o", "/dev/full", "friends.pdb"},
                   1,
-                  "pdb2tbl: error: cannot write the output file \"/dev/full\": No space left on device\n"}),
+                  "pdb2tbl: error: cannot write the output file \"/dev/full\": No space left on device\n",
+                  "pdb2tbl: エラー: 出力ファイル「/dev/full」に書き込めません: デバイスに空き領域がありません\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
