@@ -33,7 +33,7 @@ std::wstring CommandLineArgument(const std::wstring& argument) {
 }
 
 std::string SystemReason(DWORD code) {
-  return platform::SystemReason({static_cast<int>(code), std::system_category()});
+  return platform::SystemReason({static_cast<int>(code), std::system_category()}, platform::ReasonLanguage::English);
 }
 
 struct CliResult {
