@@ -30,15 +30,12 @@ const std::string kBirthdayList =
     "2010/10/10 xx\n"
     "1234/05/06 xx LAST\n";
 
-// Runs the program under `locale`, whatever the test's own settings.
-std::vector<std::string> InLocale(const char* locale) {
-  return {"env", "-u", "LANGUAGE", "-u", "LC_MESSAGES", "-u", "LANG", std::string("LC_ALL=") + locale};
-}
-
 class Pdb2TblTest : public ::testing::Test {
  protected:
   ProgramResult Run(const char* program, const std::vector<std::string>& args, const test::Launch& launch = {}) {
-    std::vector<std::string> command = {program};
+    // The locale first, through env, whatever the test's own settings.
+    std::vector<std::string> command = {"env", "-u",   "LANGUAGE",         "-u",   "LC_MESSAGES",
+                                        "-u",  "LANG", "LC_ALL=" + locale, program};
     command.insert(command.end(), args.begin(), args.end());
     return test::RunProgram(command, dir.path(), launch);
   }
@@ -57,6 +54,8 @@ class Pdb2TblTest : public ::testing::Test {
   }
 
   test::TempDir dir;
+  // The locale the programs run under: English messages unless a test asks otherwise.
+  std::string locale = "C.UTF-8";
 };
 
 TEST_F(Pdb2TblTest, WritesTheListToStandardOutput) {
@@ -147,12 +146,12 @@ TEST_F(Pdb2TblTest, RecordThatNoLineCarriesStopsTheRunUnlessForced) {
 
   const std::string japaneseWhy =
       "レコード 0 (オフセット 142) はどの行にも収まりません: テキストに空白があり (バイト 2)、そこで終わってしまいます";
-  EXPECT_EQ(Pdb2Tbl({"-o", "friends.tbl", "friends.pdb"}, InLocale("ja_JP.UTF-8")).err,
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(Pdb2Tbl({"-o", "friends.tbl", "friends.pdb"}).err,
             "pdb2tbl: エラー: " + japaneseWhy +
                 "\npdb2tbl: エラー: 8 件中 1 件のレコードがどの行にも収まらないため、何も書き込んでいません。--force "
                 "を付けると残りを書き込みます\n");
-  EXPECT_EQ(Pdb2Tbl({"--force", "friends.pdb"}, InLocale("ja_JP.UTF-8")).err,
-            "pdb2tbl: 警告: " + japaneseWhy + "。省きました\n");
+  EXPECT_EQ(Pdb2Tbl({"--force", "friends.pdb"}).err, "pdb2tbl: 警告: " + japaneseWhy + "。省きました\n");
 }
 
 TEST_F(Pdb2TblTest, VersionAndHelp) {
@@ -194,9 +193,10 @@ class Pdb2TblErrors : public Pdb2TblTest, public ::testing::WithParamInterface<E
 TEST_P(Pdb2TblErrors, ExitWithTheCodeAndMessageInTheUsersLanguageAndWriteNothing) {
   CopyFixture("birthday", "friends.pdb");
   WriteFile(dir / "short.pdb", ReadDataFile("friends.birthday.pdb").substr(0, 300));
-  for (const auto& [locale, err] :
+  for (const auto& [runLocale, err] :
        {std::pair{"C.UTF-8", GetParam().err}, std::pair{"ja_JP.UTF-8", GetParam().japaneseErr}}) {
-    const ProgramResult run = Pdb2Tbl(GetParam().args, InLocale(locale));
+    locale = runLocale;
+    const ProgramResult run = Pdb2Tbl(GetParam().args);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << locale;
     EXPECT_EQ(run.err, err) << locale;
     EXPECT_EQ(run.out, "") << locale;
