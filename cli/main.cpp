@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/options.h"
 #include "convert/conversion.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
@@ -20,19 +21,8 @@
 
 namespace {
 
-constexpr int kExitConversionError = 1;
-constexpr int kExitUsageError = 2;
-
 namespace messages = korvel::messages;
 using messages::Msg;
-
-// A command line that cannot be run: the catalogue's entry, and the option or
-// word at fault or how many there were.
-struct UsageError {
-  Msg id;
-  std::string text{};
-  std::size_t count = 0;
-};
 
 struct Options {
   korvel::DataKind kind = korvel::DataKind::Birthday;
@@ -48,35 +38,21 @@ struct Options {
 korvel::DataKind ParseKind(std::string_view text) {
   if (text == "birthday") return korvel::DataKind::Birthday;
   if (text == "anniversary") return korvel::DataKind::Anniversary;
-  throw UsageError{Msg::UnknownKind, std::string(text)};
-}
-
-// Matches "-x VALUE", "--long VALUE" and "--long=VALUE".
-bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view shortName,
-               std::string_view longName, std::string& value) {
-  const std::string_view arg = args[i];
-  if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName && arg[longName.size()] == '=') {
-    value = arg.substr(longName.size() + 1);
-    return true;
-  }
-  if (arg != shortName && arg != longName) return false;
-  if (i + 1 >= args.size()) throw UsageError{Msg::OptionNeedsValue, std::string(arg)};
-  value = args[++i];
-  return true;
+  throw korvel::cli::UsageError{Msg::UnknownKind, std::string(text)};
 }
 
 constexpr std::string_view kStandardStream = "-";
 
 // Names that can only fail, refused before anything is read or written.
 void RefuseEmptyNames(const Options& options) {
-  if (options.source.empty()) throw UsageError{Msg::SourceNameEmpty};
-  if (options.output && options.output->empty()) throw UsageError{Msg::OutputNameEmpty};
+  if (options.source.empty()) throw korvel::cli::UsageError{Msg::SourceNameEmpty};
+  if (options.output && options.output->empty()) throw korvel::cli::UsageError{Msg::OutputNameEmpty};
   if (options.list) return;
   if (options.source == kStandardStream) {
-    if (!options.name) throw UsageError{Msg::StandardInputNeedsName};
-    if (!options.output) throw UsageError{Msg::StandardInputNeedsOutput};
+    if (!options.name) throw korvel::cli::UsageError{Msg::StandardInputNeedsName};
+    if (!options.output) throw korvel::cli::UsageError{Msg::StandardInputNeedsOutput};
   } else if (!options.name && korvel::DefaultDbName(options.source).empty()) {
-    throw UsageError{Msg::FileNameGivesEmptyName, std::string(korvel::FileNamePart(options.source))};
+    throw korvel::cli::UsageError{Msg::FileNameGivesEmptyName, std::string(korvel::FileNamePart(options.source))};
   }
 }
 
@@ -91,11 +67,11 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
       sources.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (TakeValue(args, i, "-k", "--kind", value)) {
+    } else if (korvel::cli::TakeValue(args, i, "-k", "--kind", value)) {
       options.kind = ParseKind(value);
-    } else if (TakeValue(args, i, "-n", "--name", value)) {
+    } else if (korvel::cli::TakeValue(args, i, "-n", "--name", value)) {
       options.name = value;
-    } else if (TakeValue(args, i, "-o", "--output", value)) {
+    } else if (korvel::cli::TakeValue(args, i, "-o", "--output", value)) {
       options.output = value;
     } else if (arg == "-v" || arg == "--verbose") {
       options.verbose = true;
@@ -106,12 +82,12 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
     } else if (arg == "--version") {
       options.version = true;
     } else {
-      throw UsageError{Msg::UnknownOption, std::string(arg)};
+      throw korvel::cli::UsageError{Msg::UnknownOption, std::string(arg)};
     }
   }
   if (options.help || options.version) return options;
-  if (sources.empty()) throw UsageError{Msg::NoSource};
-  if (sources.size() > 1) throw UsageError{Msg::OneSourceAtATime, "", sources.size()};
+  if (sources.empty()) throw korvel::cli::UsageError{Msg::NoSource};
+  if (sources.size() > 1) throw korvel::cli::UsageError{Msg::OneSourceAtATime, "", sources.size()};
   options.source = sources.front();
   RefuseEmptyNames(options);
   return options;
@@ -178,22 +154,6 @@ void ConvertSource(const Options& options, messages::Language language) {
   }
 }
 
-int ReportError(messages::Language language, const std::string& message, int exitCode) {
-  const std::string line = messages::Text(language, Msg::CliError, {{"program", "tbl2pdb"}, {"message", message}});
-  korvel::cli::Printf(stderr, "%s\n", line.c_str());
-  if (exitCode == kExitUsageError) {
-    korvel::cli::Printf(stderr, "%s\n", messages::Text(language, Msg::CliTryHelp, {{"program", "tbl2pdb"}}).c_str());
-  }
-  return exitCode;
-}
-
-std::string UsageMessage(messages::Language language, const UsageError& error) {
-  // What the user typed may hold terminal controls: shown escaped.
-  const std::string shown = korvel::Printable(error.text);
-  return messages::Text(language, error.id,
-                        {{"option", shown}, {"text", shown}, {"count", std::to_string(error.count)}});
-}
-
 }  // namespace
 
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
@@ -204,8 +164,9 @@ int korvel::cli::Main(const std::vector<std::string>& arguments) {
   Options options;
   try {
     options = ParseOptions(args);
-  } catch (const UsageError& error) {
-    return ReportError(language, UsageMessage(language, error), kExitUsageError);
+  } catch (const korvel::cli::UsageError& error) {
+    return korvel::cli::ReportError(language, "tbl2pdb", korvel::cli::UsageMessage(language, error),
+                                    korvel::cli::kExitUsageError);
   }
   if (options.help) {
     korvel::cli::Write(stdout, messages::Text(language, Msg::Tbl2pdbUsage));
@@ -222,9 +183,9 @@ int korvel::cli::Main(const std::vector<std::string>& arguments) {
       ConvertSource(options, language);
     }
   } catch (const korvel::ConvertError& error) {
-    return ReportError(language, error.Describe(language), kExitConversionError);
+    return korvel::cli::ReportError(language, "tbl2pdb", error.Describe(language), korvel::cli::kExitFailure);
   } catch (const std::exception& error) {
-    return ReportError(language, error.what(), kExitConversionError);
+    return korvel::cli::ReportError(language, "tbl2pdb", error.what(), korvel::cli::kExitFailure);
   }
   return 0;
 }

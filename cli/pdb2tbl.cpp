@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/options.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
 #include "convert/file_io.h"
@@ -21,20 +22,9 @@
 
 namespace {
 
-constexpr int kExitBadFile = 1;
-constexpr int kExitUsageError = 2;
-
 namespace messages = korvel::messages;
 using messages::Language;
 using messages::Msg;
-
-// A command line that cannot be run: the catalogue's entry, and the option at
-// fault or how many databases were given.
-struct UsageError {
-  Msg id;
-  std::string text{};
-  std::size_t count = 0;
-};
 
 struct Options {
   std::string database;
@@ -44,20 +34,6 @@ struct Options {
   bool help = false;
   bool version = false;
 };
-
-// Matches "-x VALUE", "--long VALUE" and "--long=VALUE".
-bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view shortName,
-               std::string_view longName, std::string& value) {
-  const std::string_view arg = args[i];
-  if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName && arg[longName.size()] == '=') {
-    value = arg.substr(longName.size() + 1);
-    return true;
-  }
-  if (arg != shortName && arg != longName) return false;
-  if (i + 1 >= args.size()) throw UsageError{Msg::OptionNeedsValue, std::string(arg)};
-  value = args[++i];
-  return true;
-}
 
 Options ParseOptions(const std::vector<std::string_view>& args) {
   Options options;
@@ -70,7 +46,7 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
       databases.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (TakeValue(args, i, "-o", "--output", value)) {
+    } else if (korvel::cli::TakeValue(args, i, "-o", "--output", value)) {
       options.output = value;
     } else if (arg == "--info") {
       options.info = true;
@@ -81,13 +57,13 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
     } else if (arg == "--version") {
       options.version = true;
     } else {
-      throw UsageError{Msg::UnknownOption, std::string(arg)};
+      throw korvel::cli::UsageError{Msg::UnknownOption, std::string(arg)};
     }
   }
   if (options.help || options.version) return options;
-  if (databases.empty()) throw UsageError{Msg::NoDatabase};
-  if (databases.size() > 1) throw UsageError{Msg::OneDatabaseAtATime, "", databases.size()};
-  if (options.info && options.output) throw UsageError{Msg::InfoTakesNoOutput};
+  if (databases.empty()) throw korvel::cli::UsageError{Msg::NoDatabase};
+  if (databases.size() > 1) throw korvel::cli::UsageError{Msg::OneDatabaseAtATime, "", databases.size()};
+  if (options.info && options.output) throw korvel::cli::UsageError{Msg::InfoTakesNoOutput};
   options.database = databases.front();
   return options;
 }
@@ -201,21 +177,6 @@ void Warn(Language language, const std::string& message) {
   korvel::cli::Printf(stderr, "%s\n", line.c_str());
 }
 
-int ReportError(Language language, const std::string& message, int exitCode) {
-  const std::string line = messages::Text(language, Msg::CliError, {{"program", "pdb2tbl"}, {"message", message}});
-  korvel::cli::Printf(stderr, "%s\n", line.c_str());
-  if (exitCode == kExitUsageError) {
-    korvel::cli::Printf(stderr, "%s\n", messages::Text(language, Msg::CliTryHelp, {{"program", "pdb2tbl"}}).c_str());
-  }
-  return exitCode;
-}
-
-std::string UsageMessage(Language language, const UsageError& error) {
-  // What the user typed may hold terminal controls: shown escaped.
-  const std::string shown = korvel::Printable(error.text);
-  return messages::Text(language, error.id, {{"option", shown}, {"count", std::to_string(error.count)}});
-}
-
 void PrintInfo(const korvel::PdbDatabase& db) {
   if (!korvel::cli::Write(stdout, InfoText(db)) || std::fflush(stdout) != 0) {
     throw korvel::ConvertError(Msg::CannotWriteStandardOutput,
@@ -243,9 +204,12 @@ int Run(const Options& options, Language language) {
   const std::vector<korvel::UncarriedRecord> uncarried = korvel::UncarriedRecords(db);
   if (!uncarried.empty() && !options.force) {
     for (const korvel::UncarriedRecord& record : uncarried) {
-      ReportError(language, UncarriedText(language, Msg::RecordFitsNoLine, record), kExitBadFile);
+      korvel::cli::ReportError(language, "pdb2tbl", UncarriedText(language, Msg::RecordFitsNoLine, record),
+                               korvel::cli::kExitFailure);
     }
-    return ReportError(language, NothingWrittenText(language, uncarried.size(), db.records.size()), kExitBadFile);
+    return korvel::cli::ReportError(language, "pdb2tbl",
+                                    NothingWrittenText(language, uncarried.size(), db.records.size()),
+                                    korvel::cli::kExitFailure);
   }
   for (const korvel::UncarriedRecord& record : uncarried) {
     Warn(language, UncarriedText(language, Msg::RecordLeftOut, record));
@@ -264,8 +228,9 @@ int korvel::cli::Main(const std::vector<std::string>& arguments) {
   Options options;
   try {
     options = ParseOptions(args);
-  } catch (const UsageError& error) {
-    return ReportError(language, UsageMessage(language, error), kExitUsageError);
+  } catch (const korvel::cli::UsageError& error) {
+    return korvel::cli::ReportError(language, "pdb2tbl", korvel::cli::UsageMessage(language, error),
+                                    korvel::cli::kExitUsageError);
   }
   if (options.help) {
     korvel::cli::Write(stdout, messages::Text(language, Msg::Pdb2tblUsage));
@@ -278,8 +243,8 @@ int korvel::cli::Main(const std::vector<std::string>& arguments) {
   try {
     return Run(options, language);
   } catch (const korvel::ConvertError& error) {
-    return ReportError(language, error.Describe(language), kExitBadFile);
+    return korvel::cli::ReportError(language, "pdb2tbl", error.Describe(language), korvel::cli::kExitFailure);
   } catch (const std::exception& error) {
-    return ReportError(language, error.what(), kExitBadFile);
+    return korvel::cli::ReportError(language, "pdb2tbl", error.what(), korvel::cli::kExitFailure);
   }
 }

@@ -1,0 +1,38 @@
+#include "cli/options.h"
+
+#include "cli/console.h"
+#include "convert/error.h"
+
+namespace korvel::cli {
+
+bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view shortName,
+               std::string_view longName, std::string& value) {
+  const std::string_view arg = args[i];
+  if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName && arg[longName.size()] == '=') {
+    value = arg.substr(longName.size() + 1);
+    return true;
+  }
+  if (arg != shortName && arg != longName) return false;
+  if (i + 1 >= args.size()) throw UsageError{messages::Msg::OptionNeedsValue, std::string(arg)};
+  value = args[++i];
+  return true;
+}
+
+std::string UsageMessage(messages::Language language, const UsageError& error) {
+  // What the user typed may hold terminal controls: shown escaped.
+  const std::string shown = Printable(error.text);
+  return messages::Text(language, error.id,
+                        {{"option", shown}, {"text", shown}, {"count", std::to_string(error.count)}});
+}
+
+int ReportError(messages::Language language, std::string_view program, const std::string& message, int exitCode) {
+  const std::string name(program);
+  const std::string line = messages::Text(language, messages::Msg::CliError, {{"program", name}, {"message", message}});
+  Printf(stderr, "%s\n", line.c_str());
+  if (exitCode == kExitUsageError) {
+    Printf(stderr, "%s\n", messages::Text(language, messages::Msg::CliTryHelp, {{"program", name}}).c_str());
+  }
+  return exitCode;
+}
+
+}  // namespace korvel::cli
