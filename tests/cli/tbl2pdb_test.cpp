@@ -507,5 +507,104 @@ TEST_F(Tbl2PdbTest, ListShowsControlBytesEscapedAndTextsUpToAZeroByte) {
   EXPECT_EQ(run.out, "1975/08/25 \\x1B]0;PWNED\\x07\n2000/01/01 AB\n1999/01/01 \\x7F\n");
 }
 
+// Where the system cannot make unnamed files, the unfinished output and the
+// spool are hidden named files: run in a mount namespace whose /proc is
+// empty, so that an unnamed file could never be linked in.
+struct NamedFallbackCase {
+  const char* label;
+  std::string shellPrefix;  // in the test folder, before the namespace
+  std::string innerPrefix;  // in the namespace, just before tbl2pdb
+  std::vector<std::string> args;
+  std::size_t interruptAtOpen;  // of friends.tbl; none when past the opens
+  int exitCode;
+  std::string err;
+  std::string outPdb;  // or kFriendsPdb
+};
+
+void PrintTo(const NamedFallbackCase& c, std::ostream* os) { *os << c.label; }
+
+class Tbl2PdbWithoutUnnamedFiles : public Tbl2PdbTest, public ::testing::WithParamInterface<NamedFallbackCase> {};
+
+TEST_P(Tbl2PdbWithoutUnnamedFiles, LeaveNothingBehindEither) {
+  const NamedFallbackCase& c = GetParam();
+  if (test::RunProgram({"unshare", "--mount", "true"}, dir.path()).exitCode != 0) {
+    GTEST_SKIP() << "a mount namespace needs CAP_SYS_ADMIN";
+  }
+  CopyFixture("friends.tbl");
+  WriteFile(dir / "out.pdb", "previous");
+  fs::create_directory(dir / "spool");
+  const test::OpenWatch watch(dir / "friends.tbl", [&](std::size_t opened, int, pid_t pid) {
+    if (opened == c.interruptAtOpen) ::kill(pid, SIGINT);
+  });
+  std::vector<std::string> command = {"unshare",
+                                      "--mount",
+                                      "--propagation",
+                                      "private",
+                                      "/bin/bash",
+                                      "-c",
+                                      "mount -t tmpfs none /proc && " + c.innerPrefix + " && exec \"$@\"",
+                                      "bash",
+                                      KORVEL_TBL2PDB};
+  command.insert(command.end(), c.args.begin(), c.args.end());
+  const CliResult run =
+      test::RunProgram(command, dir.path(), {.shellPrefix = "export TMPDIR=\"$PWD/spool\" && " + c.shellPrefix});
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_TRUE(SameBytes(Expected(c.outPdb), ReadFile(dir / "out.pdb")));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.tbl", "out.pdb", "spool"}));
+  EXPECT_TRUE(fs::is_empty(dir / "spool"));
+}
+
+constexpr std::size_t kNoInterruption = 99;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Tbl2PdbWithoutUnnamedFiles,
+    ::testing::Values(
+        NamedFallbackCase{"replaces_the_output",
+                          "true",
+                          "true",
+                          {"-o", "out.pdb", "friends.tbl"},
+                          kNoInterruption,
+                          0,
+                          "",
+                          kFriendsPdb},
+        NamedFallbackCase{"interrupted_while_writing",
+                          "true",
+                          "true",
+                          {"-o", "out.pdb", "friends.tbl"},
+                          1,
+                          128 + SIGINT,
+                          "",
+                          "previous"},
+        // Over a 1 KiB limit, which the message still fits in.
+        NamedFallbackCase{"write_fails",
+                          "for i in {1..200}; do echo '1975/08/25 xx SOMEONE'; done >friends.tbl",
+                          "ulimit -f 1",
+                          {"-o", "out.pdb", "friends.tbl"},
+                          kNoInterruption,
+                          1,
+                          "tbl2pdb: error: cannot write the output file \"out.pdb\": File too large\n",
+                          "previous"},
+        NamedFallbackCase{
+            "spool_write_fails",
+            "exec < <(for i in {1..200}; do echo '1975/08/25 xx SOMEONE'; done)",
+            "ulimit -f 1",
+            {"-n", "friends", "-o", "out.pdb", "-"},
+            kNoInterruption,
+            1,
+            "tbl2pdb: error: cannot keep a copy of the source list \"-\" for reading it again: File too large\n",
+            "previous"},
+        // The list arrives slowly; the signal comes once its spool has a name.
+        NamedFallbackCase{"interrupted_while_spooling",
+                          "exec < <(exec 2>/dev/null; cat friends.tbl; exec sleep 5) && "
+                          "{ { until compgen -G 'spool/.korvel-*' >/dev/null; do sleep 0.01; done; kill -INT $$; } & }",
+                          "true",
+                          {"-n", "friends", "-o", "out.pdb", "-"},
+                          kNoInterruption,
+                          128 + SIGINT,
+                          "",
+                          "previous"}),
+    [](const ::testing::TestParamInfo<NamedFallbackCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace korvel

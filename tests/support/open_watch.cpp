@@ -12,7 +12,8 @@ namespace korvel::test {
 OpenWatch::OpenWatch(const std::string& path, OnOpen onOpen) : onOpen_(std::move(onOpen)) {
   events_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDWR | O_LARGEFILE);
   if (events_ < 0) return;
-  if (::fanotify_mark(events_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0 || ::pipe(stop_) != 0) {
+  if (::fanotify_mark(events_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0 ||
+      ::pipe2(stop_, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot watch " + path);
   }
   server_ = std::thread([this] { Serve(); });
