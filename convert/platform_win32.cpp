@@ -145,15 +145,30 @@ void FlushToDisk(const FileHandle& file, std::error_code& error) {
   if (!::FlushFileBuffers(HandleOf(file))) error = LastError();
 }
 
-// Windows has no file without a name; the unfinished file is always a named
-// one. Access does not apply: a new file takes the permissions its folder
-// passes on (the spool's is the user's own temporary folder).
+namespace {
+
+// Marks an open file to be removed when its last handle closes, or no longer.
+bool RemoveOnClose(const FileHandle& file, bool remove) {
+  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove)};
+  return ::SetFileInformationByHandle(HandleOf(file), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
+// Windows has no file without a name, but one whose name goes with its last
+// handle: the unfinished file is marked so, and disappears also when the
+// process is killed. Access does not apply: a new file takes the permissions
+// its folder passes on (the spool's is the user's own temporary folder).
 UnfinishedFile CreateUnfinished(const fs::path& folder, Access, std::error_code& error) {
   for (unsigned attempt = 0;; ++attempt) {
     fs::path name = HiddenNameIn(folder, attempt);
     std::error_code created;
-    FileHandle file = Opened(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, created);
-    if (!created) return {std::move(file), std::move(name)};
+    FileHandle file = Opened(name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, created);
+    // Where the mark is refused, the name is still removed as on an interruption.
+    if (!created) {
+      RemoveOnClose(file, true);
+      return {std::move(file), std::move(name)};
+    }
     if (created.value() != ERROR_FILE_EXISTS || attempt >= 100) {
       error = created;
       return {};
@@ -166,6 +181,10 @@ UnfinishedFile CreateUnfinished(const fs::path& folder, Access, std::error_code&
 void TakeOwnerAndMode(const FileHandle&, const fs::path&) {}
 
 void Publish(UnfinishedFile& file, const fs::path& target, std::error_code& error) {
+  if (!RemoveOnClose(file.handle, false)) {
+    error = LastError();
+    return;
+  }
   // The data is on the disk already (FlushToDisk); a file that is open for
   // writing cannot be moved.
   file.handle.Close();
