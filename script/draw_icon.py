@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the application icon, a grey gear wheel: 32 x 32 pixels in 16 colours as XPM,
-or with --svg the same outline as a scalable SVG for today's desktops."""
+with --svg the same outline as a scalable SVG for today's desktops, or with --ico
+a Windows icon of the 32 x 32 picture and a 16 x 16 one reduced from it."""
 import math
+import struct
 import sys
 
 SIZE = 32
@@ -93,5 +95,61 @@ def xpm():
     return "\n".join(out) + "\n"
 
 
+def rgba_rows():
+    """The 32 x 32 picture as rows of (red, green, blue, alpha)."""
+    def colour(key):
+        if key == ".":
+            return (0, 0, 0, 0)
+        value = PALETTE[key]
+        return (int(value[1:3], 16), int(value[3:5], 16), int(value[5:7], 16), 255)
+    return [[colour(pixel(x, y)) for x in range(SIZE)] for y in range(SIZE)]
+
+
+def halved(rows):
+    """Each 2 x 2 block as one pixel: colours weighted by their alpha."""
+    out = []
+    for y in range(0, len(rows), 2):
+        row = []
+        for x in range(0, len(rows[0]), 2):
+            block = [rows[y + j][x + i] for j in (0, 1) for i in (0, 1)]
+            alpha = sum(p[3] for p in block)
+            if alpha < 2 * 255:
+                row.append((0, 0, 0, 0))
+                continue
+            row.append(tuple(round(sum(p[c] * p[3] for p in block) / alpha) for c in range(3)) + (255,))
+        out.append(row)
+    return out
+
+
+def ico_image(rows):
+    """One icon image: a 32-bit bottom-up DIB and its AND mask (1 where transparent)."""
+    size = len(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    colours = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for (r, g, b, a) in row)
+    mask_row_bytes = (size + 31) // 32 * 4
+    mask = b""
+    for row in reversed(rows):
+        bits = 0
+        for x, (_, _, _, a) in enumerate(row):
+            if a == 0:
+                bits |= 1 << (mask_row_bytes * 8 - 1 - x)
+        mask += bits.to_bytes(mask_row_bytes, "big")
+    return header + colours + mask
+
+
+def ico():
+    large = rgba_rows()
+    images = [ico_image(halved(large)), ico_image(large)]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, image in zip((16, 32), images):
+        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return out + b"".join(images)
+
+
 if __name__ == "__main__":
-    sys.stdout.write(svg() if sys.argv[1:] == ["--svg"] else xpm())
+    if sys.argv[1:] == ["--ico"]:
+        sys.stdout.buffer.write(ico())
+    else:
+        sys.stdout.write(svg() if sys.argv[1:] == ["--svg"] else xpm())

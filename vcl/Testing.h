@@ -57,10 +57,13 @@ bool IsAbove(const TControl& upper, const TControl& lower);
 void Click(TControl& control);
 // Focuses the control and types `text` character by character.
 void Type(TControl& control, const String& text);
+// Focuses the control and pastes `text` from the clipboard.
+void Paste(TControl& control, const String& text);
 enum class Key { Enter, KeypadEnter, Escape, Backspace };
 // Focuses the control and presses and releases `key`.
 void Press(TControl& control, Key key);
-// Names of the controls Tab visits, from the first one, once round.
+// Names of the controls that Tab visits, pressed from the first one until
+// the focus comes round again.
 std::vector<String> TabChain(const TForm& form);
 
 // Records the text a control shows each time it is painted, while it lives.

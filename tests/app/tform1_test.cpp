@@ -134,9 +134,12 @@ TEST_F(TForm1Test, StartState) {
 }
 
 TEST_F(TForm1Test, TabOrder) {
-  const std::vector<String> expected = {"Edit1",   "Button1", "RadioButton1", "RadioButton2",
-                                        "Button2", "Button3", "Edit2",        "Edit3"};
-  EXPECT_EQ(vcl::testing::TabChain(*form), expected);
+  // The radio buttons are one stop, at the checked one; the disabled one is none.
+  EXPECT_EQ(vcl::testing::TabChain(*form),
+            (std::vector<String>{"Edit1", "Button1", "RadioButton1", "Button2", "Button3", "Edit2", "Edit3"}));
+  Click("RadioButton2");
+  EXPECT_EQ(vcl::testing::TabChain(*form),
+            (std::vector<String>{"Edit1", "Button1", "RadioButton2", "Button2", "Button3", "Edit2", "Edit3"}));
 }
 
 TEST_F(TForm1Test, RadioButtonsExcludeEachOther) {
@@ -210,6 +213,17 @@ TEST_F(TForm1Test, TypingIntoTheDatabaseNameStopsAt31Bytes) {
   // Text the program sets is not limited.
   edit2.SetText(std::u16string(40, u'x'));
   EXPECT_EQ(edit2.Text().Length(), 40);
+}
+
+TEST_F(TForm1Test, PastingIntoTheDatabaseNameStopsAt31Bytes) {
+  vcl::TEdit& edit2 = Edit("Edit2");
+  edit2.SetText("誕生日リストABCDEFGHIJKLMNO");  // 27 bytes
+  vcl::testing::Paste(edit2, "PQ記");             // 31 bytes: fits
+  vcl::testing::Paste(edit2, "R");                // refused whole
+  EXPECT_EQ(edit2.Text(), String("誕生日リストABCDEFGHIJKLMNOPQ記"));
+  edit2.SetText("");
+  vcl::testing::Paste(edit2, "誕生日リストABCDEFGHIJKLMNOPQR記");  // 32 bytes at once
+  EXPECT_EQ(edit2.Text(), String());
 }
 
 class ConvertWithAnEmptyField : public TForm1Test, public ::testing::WithParamInterface<const char*> {};

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QTest>
@@ -76,19 +77,32 @@ void Type(TControl& control, const String& text) {
   }
 }
 
+void Paste(TControl& control, const String& text) {
+  QApplication::clipboard()->setText(qt::ToQt(text));
+  WidgetOf(control).setFocus();
+  QTest::keyClick(&WidgetOf(control), Qt::Key_V, Qt::ControlModifier);
+}
+
 void Press(TControl& control, Key key) {
   WidgetOf(control).setFocus();
   QTest::keyClick(&WidgetOf(control), ToQt(key));
 }
 
+// Presses Tab from the first control until the focus comes round again.
 std::vector<String> TabChain(const TForm& form) {
   QWidget& window = WindowOf(form);
+  window.activateWindow();
+  QWidget* first = window.nextInFocusChain();
+  while (first != &window && !(first->isEnabled() && (first->focusPolicy() & Qt::TabFocus))) {
+    first = first->nextInFocusChain();
+  }
+  first->setFocus(Qt::TabFocusReason);
   std::vector<String> names;
-  QWidget* first = nullptr;
-  for (QWidget* at = window.nextInFocusChain(); at != &window && at != first; at = at->nextInFocusChain()) {
-    if (!at->isEnabled() || !(at->focusPolicy() & Qt::TabFocus)) continue;
-    if (!first) first = at;
+  for (QWidget* at = first; at && names.size() < 100;) {
     names.push_back(qt::FromQt(at->objectName()));
+    QTest::keyClick(at, Qt::Key_Tab);
+    at = QApplication::focusWidget();
+    if (at == first) break;
   }
   return names;
 }

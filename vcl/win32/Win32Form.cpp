@@ -1,0 +1,368 @@
+// windows.h first: the other system headers build on it.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "vcl/ExtCtrls.h"
+#include "vcl/win32/Win32Native.h"
+
+namespace vcl::win32 {
+namespace {
+
+constexpr wchar_t kFormClass[] = L"KorvelForm";
+constexpr UINT_PTR kEditSubclass = 1;
+
+const wchar_t* Wide(const String& text) { return reinterpret_cast<const wchar_t*>(text.Utf16().c_str()); }
+
+COLORREF ColorOf(TColor color) {
+  const auto value = static_cast<std::uint32_t>(color);
+  return IsSystemColor(color) ? GetSysColor(static_cast<int>(value & 0xFF)) : static_cast<COLORREF>(value);
+}
+
+DWORD FormStyle(bool fixed) {
+  // A single border cannot be dragged to resize; the buttons stay as designed.
+  return fixed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX : WS_OVERLAPPEDWINDOW;
+}
+
+bool FontFamilyInstalled(const String& family) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(wanted.lfFaceName, Wide(family), LF_FACESIZE);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(
+      screen, &wanted,
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+        *reinterpret_cast<bool*>(found) = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// The text the edit would hold if `typed` replaced its selection.
+String WithSelectionReplaced(HWND edit, const std::u16string& typed) {
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  std::u16string text = TextOf(edit).Utf16();
+  start = std::min<DWORD>(start, text.size());
+  end = std::clamp<DWORD>(end, start, text.size());
+  return text.replace(start, end - start, typed);
+}
+
+std::u16string ClipboardText(HWND owner) {
+  std::u16string text;
+  if (!OpenClipboard(owner)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const char16_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Refuses typed and pasted text that the edit's component does not accept;
+// the system's own limit counts UTF-16 units, not what the component counts.
+LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  const Win32Control* control = Win32Control::Of(edit);
+  std::u16string typed;
+  if (message == WM_CHAR && wParam >= 0x20 && wParam != 0x7F) typed = std::u16string(1, static_cast<char16_t>(wParam));
+  if (message == WM_PASTE) typed = ClipboardText(edit);
+  if (control && control->Events().accepts && !typed.empty()) {
+    bool accepted = false;
+    try {
+      accepted = control->Events().accepts(WithSelectionReplaced(edit, typed));
+    } catch (...) {  // no exception may cross the system's frames
+    }
+    if (!accepted) {
+      MessageBeep(MB_OK);
+      return 0;
+    }
+  }
+  return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+struct NativeClass {
+  const wchar_t* name;
+  DWORD style;
+  DWORD exStyle;
+};
+
+NativeClass ClassFor(native::ControlKind kind) {
+  constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+  switch (kind) {
+    case native::ControlKind::Label:
+      return {L"STATIC", child | SS_LEFT | SS_NOPREFIX, 0};
+    case native::ControlKind::Edit:
+      return {L"EDIT", child | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case native::ControlKind::Button:
+      return {L"BUTTON", child | WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case native::ControlKind::RadioButton:
+      return {L"BUTTON", child | WS_TABSTOP | BS_AUTORADIOBUTTON, 0};
+    case native::ControlKind::GroupFrame:
+      return {L"BUTTON", child | BS_GROUPBOX, 0};
+    case native::ControlKind::Panel:
+      return {L"STATIC", child | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, 0};
+  }
+  return {L"STATIC", child, 0};
+}
+
+void ApplyFont(HWND window, HFONT font) { SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
+
+}  // namespace
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+String TextOf(HWND window) {
+  std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()),
+                                                      static_cast<int>(text.size()))));
+  return text;
+}
+
+HICON LoadProgramIcon(const TIcon& icon, int metric) {
+  const int size = GetSystemMetrics(metric);
+  return static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), Wide(icon.ResourceName()), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+Win32Control::Win32Control(HWND window, native::ControlKind kind, int dpi, native::ControlEvents events)
+    : window_(window), kind_(kind), dpi_(dpi), events_(std::move(events)) {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (events_.accepts) SetWindowSubclass(window_, EditProc, kEditSubclass, 0);
+}
+
+Win32Control::~Win32Control() {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  DestroyWindow(window_);
+}
+
+Win32Control* Win32Control::Of(HWND window) {
+  return window ? reinterpret_cast<Win32Control*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
+}
+
+void Win32Control::SetBounds(int left, int top, int width, int height) {
+  SetWindowPos(window_, nullptr, Scale(left, dpi_), Scale(top, dpi_), Scale(width, dpi_), Scale(height, dpi_),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Control::SetText(const String& text) {
+  SetWindowTextW(window_, Wide(text));
+  // As after typing, the caret stands after the text.
+  if (events_.accepts) SendMessageW(window_, EM_SETSEL, text.Length(), text.Length());
+}
+
+bool Win32Control::Checked() const { return SendMessageW(window_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void Win32Control::SetChecked(bool checked) {
+  if (!checked) {
+    SendMessageW(window_, BM_SETCHECK, BST_UNCHECKED, 0);
+    return;
+  }
+  // As a click does: the other radio buttons of the group go out.
+  for (HWND at = window_;;) {
+    at = GetNextDlgGroupItem(GetParent(window_), at, FALSE);
+    if (!at || at == window_) break;
+    const Win32Control* other = Of(at);
+    if (other && other->Kind() == native::ControlKind::RadioButton) SendMessageW(at, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+  SendMessageW(window_, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+void Win32Control::SetBevel(TPanelBevel bevel) {
+  LONG_PTR exStyle = GetWindowLongPtrW(window_, GWL_EXSTYLE) & ~(WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME);
+  if (bevel == TPanelBevel::bvLowered) exStyle |= WS_EX_STATICEDGE;
+  if (bevel == TPanelBevel::bvRaised) exStyle |= WS_EX_DLGMODALFRAME;
+  SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle);
+  SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void Win32Control::Repaint() {
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
+Win32Form::Win32Form() : window_(nullptr), dpi_(ScreenDpi()), color_(GetSysColor(COLOR_BTNFACE)) {
+  static const ATOM registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kFormClass;
+    return RegisterClassExW(&windowClass);
+  }();
+  if (!registered) throw std::runtime_error("cannot register the form's window class");
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", FormStyle(false), CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  if (!window_) throw std::runtime_error("cannot create the form's window");
+}
+
+Win32Form::~Win32Form() {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  DestroyWindow(window_);
+  for (HGDIOBJ object : {static_cast<HGDIOBJ>(brush_), static_cast<HGDIOBJ>(font_)}) {
+    if (object) DeleteObject(object);
+  }
+  for (HICON icon : {bigIcon_, smallIcon_}) {
+    if (icon) DestroyIcon(icon);
+  }
+}
+
+Win32Form* Win32Form::Of(HWND window) {
+  return window ? reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
+}
+
+LRESULT CALLBACK Win32Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<Win32Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    form->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  if (Win32Form* form = Of(window)) return form->Handle(message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT Win32Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND: {
+      // Only clicks on our buttons: IDOK and IDCANCEL, which Enter and Esc
+      // would send, belong to no control.
+      const Win32Control* control = Win32Control::Of(reinterpret_cast<HWND>(lParam));
+      if (control && HIWORD(wParam) == BN_CLICKED && control->Events().clicked) control->Events().clicked();
+      return 0;
+    }
+    case WM_NEXTDLGCTL: {
+      // What Tab asks for: the next or previous tab stop, its text selected.
+      HWND next = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(window_, GetFocus(), wParam != 0);
+      if (!next) return 0;
+      SetFocus(next);
+      if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (brush_) {
+        SetBkColor(reinterpret_cast<HDC>(wParam), color_);
+        return reinterpret_cast<LRESULT>(brush_);
+      }
+      break;
+    case WM_ERASEBKGND:
+      if (brush_) {
+        RECT client;
+        GetClientRect(window_, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush_);
+        return 1;
+      }
+      break;
+    case WM_CLOSE:
+      ShowWindow(window_, SW_HIDE);
+      if (onClose) onClose();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32Form::SetCaption(const String& caption) { SetWindowTextW(window_, Wide(caption)); }
+
+void Win32Form::SetFixedBorder(bool fixed) {
+  fixed_ = fixed;
+  SetWindowLongPtrW(window_, GWL_STYLE, FormStyle(fixed) | (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE));
+  Resize();
+}
+
+void Win32Form::SetClientSize(int width, int height) {
+  clientWidth_ = width;
+  clientHeight_ = height;
+  Resize();
+}
+
+void Win32Form::Resize() {
+  RECT frame{0, 0, Scale(clientWidth_, dpi_), Scale(clientHeight_, dpi_)};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void Win32Form::SetPosition(int left, int top) {
+  SetWindowPos(window_, nullptr, Scale(left, dpi_), Scale(top, dpi_), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Form::SetColor(TColor color) {
+  color_ = ColorOf(color);
+  if (brush_) DeleteObject(brush_);
+  brush_ = CreateSolidBrush(color_);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Win32Form::SetFont(const String& family, int pixelHeight, const String& substitute) {
+  const String& face = FontFamilyInstalled(family) || !FontFamilyInstalled(substitute) ? family : substitute;
+  HFONT font = CreateFontW(-Scale(pixelHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           Wide(face));
+  if (!font) return;
+  for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ApplyFont(child, font);
+  if (font_) DeleteObject(font_);
+  font_ = font;
+  fontFamily_ = family;
+}
+
+void Win32Form::SetIcon(const TIcon& icon) {
+  for (auto [metric, kind, held] : {std::tuple{SM_CXICON, ICON_BIG, &bigIcon_}, {SM_CXSMICON, ICON_SMALL, &smallIcon_}}) {
+    HICON loaded = LoadProgramIcon(icon, metric);
+    if (!loaded) continue;
+    SendMessageW(window_, WM_SETICON, kind, reinterpret_cast<LPARAM>(loaded));
+    if (*held) DestroyIcon(*held);
+    *held = loaded;
+  }
+}
+
+void Win32Form::Show() {
+  ShowWindow(window_, SW_SHOW);
+  UpdateWindow(window_);
+}
+
+void Win32Form::Close() { SendMessageW(window_, WM_CLOSE, 0, 0); }
+
+// Controls follow each other in the stacking order, which is the tab order;
+// a group frame goes to the bottom, under the controls placed over it. A
+// control that is not a radio button after a radio button starts a new group.
+std::unique_ptr<native::Control> Win32Form::CreateControl(native::ControlKind kind, native::ControlEvents events) {
+  NativeClass nativeClass = ClassFor(kind);
+  const bool radio = kind == native::ControlKind::RadioButton;
+  const Win32Control* previous = Win32Control::Of(lastInTabOrder_);
+  const bool afterRadio = previous && previous->Kind() == native::ControlKind::RadioButton;
+  if (!radio || !afterRadio) nativeClass.style |= WS_GROUP;
+  HWND window = CreateWindowExW(nativeClass.exStyle, nativeClass.name, L"", nativeClass.style, 0, 0, 0, 0, window_,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), GetModuleHandleW(nullptr),
+                                nullptr);
+  if (!window) throw std::runtime_error("cannot create a control's window");
+  auto control = std::make_unique<Win32Control>(window, kind, dpi_, std::move(events));
+  if (font_) ApplyFont(window, font_);
+  if (kind == native::ControlKind::GroupFrame) {
+    SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else {
+    SetWindowPos(window, lastInTabOrder_ ? lastInTabOrder_ : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    lastInTabOrder_ = window;
+  }
+  return control;
+}
+
+}  // namespace vcl::win32
+
+namespace vcl::native {
+std::unique_ptr<Form> CreateForm() { return std::make_unique<win32::Win32Form>(); }
+}  // namespace vcl::native

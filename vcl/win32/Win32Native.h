@@ -1,0 +1,108 @@
+#pragma once
+// The Win32 backend's native parts, shared by its sources and its test driver.
+
+#include <windows.h>
+
+#include <memory>
+
+#include "vcl/Native.h"
+
+namespace vcl::win32 {
+
+// Design values are pixels at 96 DPI; the system's DPI scales them.
+int ScreenDpi();
+inline int Scale(int designPixels, int dpi) { return MulDiv(designPixels, dpi, 96); }
+inline int Unscale(int pixels, int dpi) { return MulDiv(pixels, 96, dpi); }
+
+String TextOf(HWND window);
+
+// One child window on a form, owned here: it goes before the form's window does.
+class Win32Control : public native::Control {
+ public:
+  Win32Control(HWND window, native::ControlKind kind, int dpi, native::ControlEvents events);
+  ~Win32Control() override;
+  Win32Control(const Win32Control&) = delete;
+  Win32Control& operator=(const Win32Control&) = delete;
+  HWND Handle() const { return window_; }
+  native::ControlKind Kind() const { return kind_; }
+  int Dpi() const { return dpi_; }
+  const String& Name() const { return name_; }
+  const native::ControlEvents& Events() const { return events_; }
+  // The control a child window of one of our forms stands for, or nullptr.
+  static Win32Control* Of(HWND window);
+
+  void SetName(const String& name) override { name_ = name; }
+  void SetBounds(int left, int top, int width, int height) override;
+  bool Enabled() const override { return IsWindowEnabled(window_) != FALSE; }
+  void SetEnabled(bool enabled) override { EnableWindow(window_, enabled); }
+  String Text() const override { return TextOf(window_); }
+  void SetText(const String& text) override;
+  bool Checked() const override;
+  void SetChecked(bool checked) override;
+  void SetBevel(TPanelBevel bevel) override;
+  void Repaint() override;
+
+ private:
+  HWND window_;
+  native::ControlKind kind_;
+  int dpi_;
+  String name_;
+  native::ControlEvents events_;
+};
+
+class Win32Form : public native::Form {
+ public:
+  Win32Form();
+  ~Win32Form() override;
+  Win32Form(const Win32Form&) = delete;
+  Win32Form& operator=(const Win32Form&) = delete;
+  HWND Handle() const { return window_; }
+  int Dpi() const { return dpi_; }
+  HFONT Font() const { return font_; }
+  // The family asked for, which the face drawn may stand in for.
+  const String& FontFamily() const { return fontFamily_; }
+  // Called when the user or the program closes the form.
+  std::function<void()> onClose;
+  static Win32Form* Of(HWND window);
+
+  String Caption() const override { return TextOf(window_); }
+  void SetCaption(const String& caption) override;
+  void SetFixedBorder(bool fixed) override;
+  void SetClientSize(int width, int height) override;
+  void SetPosition(int left, int top) override;
+  void SetColor(TColor color) override;
+  void SetFont(const String& family, int pixelHeight, const String& substitute) override;
+  void SetIcon(const TIcon& icon) override;
+  void Show() override;
+  void Close() override;
+  std::unique_ptr<native::Control> CreateControl(native::ControlKind kind, native::ControlEvents events) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Resize();
+
+  HWND window_;
+  int dpi_;
+  bool fixed_ = false;
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  COLORREF color_;
+  HBRUSH brush_ = nullptr;
+  HFONT font_ = nullptr;
+  String fontFamily_;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
+  // The last control that is not a group frame: the next one follows it.
+  HWND lastInTabOrder_ = nullptr;
+  int nextId_ = 100;
+};
+
+// Dispatches the messages waiting now as the event loop does, and returns.
+void ProcessMessages();
+
+// An icon of the program's resources at the system's size for `metric`
+// (SM_CXICON, SM_CXSMICON), or nullptr.
+HICON LoadProgramIcon(const TIcon& icon, int metric);
+
+}  // namespace vcl::win32
