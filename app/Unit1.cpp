@@ -84,11 +84,9 @@ korvel::DataKind SelectedKind(const TForm1& form) {
   return korvel::DataKind::Other;
 }
 
-// Window texts become bytes here: the database name as code page 932, paths in
-// the system's file-name encoding.
+// Window texts leave the window here: the database name as code page 932
+// bytes, paths as the system's own (ToPath).
 std::string DbNameBytes(const String& name) { return korvel::cp932::FromUtf8(name.ToUtf8()); }
-
-std::string FileNameBytes(const String& path) { return ToPath(path).string(); }
 
 }  // namespace
 
@@ -111,8 +109,7 @@ void TForm1::Button2Click(TObject*) {
   if (source.IsEmpty() || name.IsEmpty() || output.IsEmpty()) return;
 
   try {
-    const korvel::ConversionRequest request{FileNameBytes(source), DbNameBytes(name), FileNameBytes(output),
-                                            SelectedKind(*this)};
+    const korvel::ConversionRequest request{ToPath(source), DbNameBytes(name), ToPath(output), SelectedKind(*this)};
     korvel::Convert(request, [this](korvel::RunStage stage) {
       Panel1->SetCaption(stage == korvel::RunStage::Started ? "Now Processing..." : kIdleCaption);
       Panel1->Repaint();

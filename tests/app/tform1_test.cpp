@@ -218,8 +218,8 @@ TEST_F(TForm1Test, TypingIntoTheDatabaseNameStopsAt31Bytes) {
 TEST_F(TForm1Test, PastingIntoTheDatabaseNameStopsAt31Bytes) {
   vcl::TEdit& edit2 = Edit("Edit2");
   edit2.SetText("誕生日リストABCDEFGHIJKLMNO");  // 27 bytes
-  vcl::testing::Paste(edit2, "PQ記");             // 31 bytes: fits
-  vcl::testing::Paste(edit2, "R");                // refused whole
+  vcl::testing::Paste(edit2, "PQ記");            // 31 bytes: fits
+  vcl::testing::Paste(edit2, "R");               // refused whole
   EXPECT_EQ(edit2.Text(), String("誕生日リストABCDEFGHIJKLMNOPQ記"));
   edit2.SetText("");
   vcl::testing::Paste(edit2, "誕生日リストABCDEFGHIJKLMNOPQR記");  // 32 bytes at once

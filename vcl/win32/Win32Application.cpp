@@ -42,6 +42,8 @@ class Win32Application : public native::Application {
   void ShowErrorBox(const String& caption, const String& message, native::Form* owner) override {
     MessageBoxW(HandleOf(owner), Wide(message), Wide(caption), MB_OK | MB_ICONERROR);
   }
+  // The system's dialogs and buttons speak the user's display language already.
+  void SetLanguage(const String&) override {}
 
  private:
   std::optional<TIcon> icon_;

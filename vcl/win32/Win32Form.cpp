@@ -96,7 +96,8 @@ NativeClass ClassFor(native::ControlKind kind) {
   constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
   switch (kind) {
     case native::ControlKind::Label:
-      return {L"STATIC", child | SS_LEFT | SS_NOPREFIX, 0};
+      // One line, as designed: a caption wider than its label is cut, not wrapped.
+      return {L"STATIC", child | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
     case native::ControlKind::Edit:
       return {L"EDIT", child | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
     case native::ControlKind::Button:
@@ -124,8 +125,8 @@ int ScreenDpi() {
 
 String TextOf(HWND window) {
   std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()),
-                                                      static_cast<int>(text.size()))));
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -183,7 +184,8 @@ void Win32Control::SetBevel(TPanelBevel bevel) {
   if (bevel == TPanelBevel::bvLowered) exStyle |= WS_EX_STATICEDGE;
   if (bevel == TPanelBevel::bvRaised) exStyle |= WS_EX_DLGMODALFRAME;
   SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle);
-  SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void Win32Control::Repaint() {
@@ -309,9 +311,9 @@ void Win32Form::SetColor(TColor color) {
 
 void Win32Form::SetFont(const String& family, int pixelHeight, const String& substitute) {
   const String& face = FontFamilyInstalled(family) || !FontFamilyInstalled(substitute) ? family : substitute;
-  HFONT font = CreateFontW(-Scale(pixelHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           Wide(face));
+  HFONT font =
+      CreateFontW(-Scale(pixelHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(face));
   if (!font) return;
   for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ApplyFont(child, font);
   if (font_) DeleteObject(font_);
@@ -320,7 +322,8 @@ void Win32Form::SetFont(const String& family, int pixelHeight, const String& sub
 }
 
 void Win32Form::SetIcon(const TIcon& icon) {
-  for (auto [metric, kind, held] : {std::tuple{SM_CXICON, ICON_BIG, &bigIcon_}, {SM_CXSMICON, ICON_SMALL, &smallIcon_}}) {
+  for (auto [metric, kind, held] :
+       {std::tuple{SM_CXICON, ICON_BIG, &bigIcon_}, {SM_CXSMICON, ICON_SMALL, &smallIcon_}}) {
     HICON loaded = LoadProgramIcon(icon, metric);
     if (!loaded) continue;
     SendMessageW(window_, WM_SETICON, kind, reinterpret_cast<LPARAM>(loaded));
@@ -345,9 +348,9 @@ std::unique_ptr<native::Control> Win32Form::CreateControl(native::ControlKind ki
   const Win32Control* previous = Win32Control::Of(lastInTabOrder_);
   const bool afterRadio = previous && previous->Kind() == native::ControlKind::RadioButton;
   if (!radio || !afterRadio) nativeClass.style |= WS_GROUP;
-  HWND window = CreateWindowExW(nativeClass.exStyle, nativeClass.name, L"", nativeClass.style, 0, 0, 0, 0, window_,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), GetModuleHandleW(nullptr),
-                                nullptr);
+  HWND window =
+      CreateWindowExW(nativeClass.exStyle, nativeClass.name, L"", nativeClass.style, 0, 0, 0, 0, window_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), GetModuleHandleW(nullptr), nullptr);
   if (!window) throw std::runtime_error("cannot create a control's window");
   auto control = std::make_unique<Win32Control>(window, kind, dpi_, std::move(events));
   if (font_) ApplyFont(window, font_);
