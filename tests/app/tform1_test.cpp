@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "app/Unit1.h"
+#include "convert/messages/messages.h"
 #include "tests/support/test_files.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Testing.h"
@@ -298,7 +300,7 @@ struct FailureCase {
   const char* source;
   const char* name;
   const char* output;
-  const char* message;          // "$DIR/" is the test's folder
+  const char* message;          // "$DIR/" is the test's folder, "$REASON" the system's words
   const char* japaneseMessage;  // the same under a Japanese locale
 };
 
@@ -308,15 +310,11 @@ class ScopedLocale {
  public:
   explicit ScopedLocale(const char* locale)
       : setting_(Saved(std::getenv("LC_ALL"))), cLocale_(std::setlocale(LC_ALL, nullptr)) {
-    setenv("LC_ALL", locale, 1);
+    korvel::test::SetEnvironment("LC_ALL", locale);
     std::setlocale(LC_ALL, locale);
   }
   ~ScopedLocale() {
-    if (setting_) {
-      setenv("LC_ALL", setting_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
+    korvel::test::SetEnvironment("LC_ALL", setting_ ? setting_->c_str() : nullptr);
     std::setlocale(LC_ALL, cLocale_.c_str());
   }
   ScopedLocale(const ScopedLocale&) = delete;
@@ -336,9 +334,13 @@ class Failure : public TForm1Test, public ::testing::WithParamInterface<FailureC
 
 TEST_P(Failure, ReachesTheErrorBoxInTheUsersLanguageAndTheWindowStaysUsable) {
   const FailureCase& failure = GetParam();
-  for (const auto& [locale, expected] :
-       {std::pair{"C.UTF-8", failure.message}, std::pair{"ja_JP.UTF-8", failure.japaneseMessage}}) {
+  using korvel::messages::Language;
+  for (const auto& [locale, language, expected] : {std::tuple{"C.UTF-8", Language::English, failure.message},
+                                                   {"ja_JP.UTF-8", Language::Japanese, failure.japaneseMessage}}) {
     const ScopedLocale scoped(locale);
+    // Where the environment does not choose the user's language (on Windows
+    // the display language does), the system's own is the one tried.
+    if (korvel::messages::UserLanguage() != language) continue;
     errorBox.reset();
     FillForConversion();
     Edit("Edit1").SetText(InDir(failure.source));
@@ -351,7 +353,14 @@ TEST_P(Failure, ReachesTheErrorBoxInTheUsersLanguageAndTheWindowStaysUsable) {
     if (const auto at = message.find(u"$DIR/"); at != std::u16string::npos) {
       message.replace(at, 5, vcl::FromPath(dir.path() / "").Utf16());
     }
-    EXPECT_EQ(errorBox->message, String(message)) << locale;
+    // The system's reason is its own text, in its own words on each system.
+    if (const auto at = message.find(u"$REASON"); at != std::u16string::npos) {
+      message.erase(at);
+      EXPECT_GT(errorBox->message.Length(), static_cast<int>(message.size())) << locale << ": no reason given";
+      EXPECT_EQ(String(errorBox->message.Utf16().substr(0, message.size())), String(message)) << locale;
+    } else {
+      EXPECT_EQ(errorBox->message, String(message)) << locale;
+    }
     EXPECT_EQ(form->Panel1->Caption(), String(kIdleCaption)) << locale;
     EXPECT_FALSE(ExistsInDir("out.pdb")) << locale;
     EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile((dir.path() / "friends.tbl").string())));
@@ -367,16 +376,16 @@ TEST_P(Failure, ReachesTheErrorBoxInTheUsersLanguageAndTheWindowStaysUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     TForm1, Failure,
-    ::testing::Values(
-        FailureCase{"MissingSource", "missing.tbl", "friends", "out.pdb",
-                    "cannot open the source list \"$DIR/missing.tbl\": No such file or directory",
-                    "元のリスト「$DIR/missing.tbl」を開けません: そのようなファイルやディレクトリはありません"},
-        FailureCase{"OutputIsTheSource", "friends.tbl", "friends", "friends.tbl",
-                    "the output file \"$DIR/friends.tbl\" is the source list itself; choose another output file",
-                    "出力ファイル「$DIR/friends.tbl」は元のリストそのものです。別の出力ファイルを選んでください"},
-        FailureCase{"NameOutsideCodePage932", "friends.tbl", "🎂", "out.pdb",
-                    "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\"",
-                    "データベース名「🎂」にはコードページ 932 で表せない文字があります: 「🎂」"}),
+    ::testing::Values(FailureCase{"MissingSource", "missing.tbl", "friends", "out.pdb",
+                                  "cannot open the source list \"$DIR/missing.tbl\": $REASON",
+                                  "元のリスト「$DIR/missing.tbl」を開けません: $REASON"},
+                      FailureCase{
+                          "OutputIsTheSource", "friends.tbl", "friends", "friends.tbl",
+                          "the output file \"$DIR/friends.tbl\" is the source list itself; choose another output file",
+                          "出力ファイル「$DIR/friends.tbl」は元のリストそのものです。別の出力ファイルを選んでください"},
+                      FailureCase{"NameOutsideCodePage932", "friends.tbl", "🎂", "out.pdb",
+                                  "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\"",
+                                  "データベース名「🎂」にはコードページ 932 で表せない文字があります: 「🎂」"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct KeyCase {

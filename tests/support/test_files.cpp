@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -66,6 +67,18 @@ std::string ReadDataFile(std::string_view name) { return ReadFile(DataPath(name)
                   expected.size(), actual.size());
   }
   return ::testing::AssertionFailure() << detail;
+}
+
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");  // an empty value removes it
+#else
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
 }
 
 }  // namespace korvel::test

@@ -34,6 +34,9 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string DataPath(std::string_view name);
 std::string ReadDataFile(std::string_view name);
 
+// Sets an environment variable of this process, or removes it for nullptr.
+void SetEnvironment(const char* name, const char* value);
+
 // Compares byte strings, reporting the first offset at which they differ.
 ::testing::AssertionResult SameBytes(std::string_view expected, std::string_view actual);
 
