@@ -73,8 +73,8 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
 std::string Shown(std::string_view bytes) { return korvel::Printable(korvel::cp932::ToUtf8(bytes)); }
 
 // Palm OS counts seconds from the start of 1904, in the handheld's local time.
-std::string ShownDate(std::uint32_t seconds) {
-  if (seconds == 0) return "0 (not set)";
+std::string ShownDate(Language language, std::uint32_t seconds) {
+  if (seconds == 0) return messages::Text(language, Msg::DateNotSet);
   using namespace std::chrono;
   const sys_seconds when = sys_days{year{1904} / January / 1} + std::chrono::seconds{seconds};
   const sys_days day = floor<days>(when);
@@ -88,43 +88,53 @@ std::string ShownDate(std::uint32_t seconds) {
   return text;
 }
 
-std::string DepartureText(korvel::WriterDeparture departure) {
+Msg DepartureEntry(korvel::WriterDeparture departure) {
   switch (departure) {
     case korvel::WriterDeparture::EmptyName:
-      return "the name is empty";
+      return Msg::DepartureEmptyName;
     case korvel::WriterDeparture::BytesAfterName:
-      return "the name field holds bytes after the name's zero byte";
+      return Msg::DepartureBytesAfterName;
     case korvel::WriterDeparture::HeaderFieldsSet:
-      return "attributes, version, modification number or unique ID seed are set";
+      return Msg::DepartureHeaderFieldsSet;
     case korvel::WriterDeparture::DatesSet:
-      return "dates are set";
+      return Msg::DepartureDatesSet;
     case korvel::WriterDeparture::InfoBlocks:
-      return "it has an application or sort info block";
+      return Msg::DepartureInfoBlocks;
     case korvel::WriterDeparture::GapAfterRecordList:
-      return "bytes lie between the record list and the first record";
+      return Msg::DepartureGapAfterRecordList;
     case korvel::WriterDeparture::RecordAttributes:
-      return "records have attributes set";
+      return Msg::DepartureRecordAttributes;
     case korvel::WriterDeparture::UniqueIds:
-      return "records have unique IDs";
+      return Msg::DepartureUniqueIds;
     case korvel::WriterDeparture::UnassignedRecordBytes:
-      return "records hold bytes other than zero after their marker";
+      return Msg::DepartureUnassignedRecordBytes;
   }
-  return "it differs";
+  return Msg::DepartureOther;
 }
 
 // The header as text, one field a line.
-std::string InfoText(const korvel::PdbDatabase& db) {
+std::string InfoText(Language language, const korvel::PdbDatabase& db) {
   const korvel::PdbHeader& h = db.header;
-  const char* kind = db.kind == korvel::DataKind::Anniversary ? "anniversaries" : "birthdays";
-  char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "attributes:  0x%04X\nversion:     %u\n", h.attributes, h.version);
+  const Msg kind = db.kind == korvel::DataKind::Anniversary ? Msg::KindAnniversaries : Msg::KindBirthdays;
+  char attributes[16];
+  std::snprintf(attributes, sizeof attributes, "0x%04X", h.attributes);
   std::string text =
-      "name:        \"" + Shown(h.name) + "\"\n" + "type:        " + h.type + " (" + kind + ")\n" +
-      "creator:     " + h.creator + "\n" + numbers + "created:     " + ShownDate(h.creationDate) + "\n" +
-      "modified:    " + ShownDate(h.modificationDate) + "\n" + "backed up:   " + ShownDate(h.backupDate) + "\n" +
-      "records:     " + std::to_string(db.records.size()) + "\n" + "file size:   " + std::to_string(db.fileBytes) +
-      " bytes\n" + "as tbl2pdb writes it: " + (db.AsTheConverterWrites() ? "yes" : "no") + "\n";
-  for (const korvel::WriterDeparture departure : db.departures) text += "  - " + DepartureText(departure) + "\n";
+      messages::Text(language, Msg::PdbInfo,
+                     {{"name", Shown(h.name)},
+                      {"type", h.type},
+                      {"kind", messages::Text(language, kind)},
+                      {"creator", h.creator},
+                      {"attributes", attributes},
+                      {"version", std::to_string(h.version)},
+                      {"created", ShownDate(language, h.creationDate)},
+                      {"modified", ShownDate(language, h.modificationDate)},
+                      {"backedUp", ShownDate(language, h.backupDate)},
+                      {"records", std::to_string(db.records.size())},
+                      {"bytes", std::to_string(db.fileBytes)},
+                      {"asWritten", messages::Text(language, db.AsTheConverterWrites() ? Msg::Yes : Msg::No)}});
+  for (const korvel::WriterDeparture departure : db.departures) {
+    text += "  - " + messages::Text(language, DepartureEntry(departure)) + "\n";
+  }
   return text;
 }
 
@@ -177,8 +187,8 @@ void Warn(Language language, const std::string& message) {
   korvel::cli::Printf(stderr, "%s\n", line.c_str());
 }
 
-void PrintInfo(const korvel::PdbDatabase& db) {
-  if (!korvel::cli::Write(stdout, InfoText(db)) || std::fflush(stdout) != 0) {
+void PrintInfo(Language language, const korvel::PdbDatabase& db) {
+  if (!korvel::cli::Write(stdout, InfoText(language, db)) || std::fflush(stdout) != 0) {
     throw korvel::ConvertError(Msg::CannotWriteStandardOutput,
                                {.reason = std::error_code(errno, std::generic_category())});
   }
@@ -198,7 +208,7 @@ void WriteList(const Options& options, const korvel::PdbDatabase& db) {
 int Run(const Options& options, Language language) {
   const korvel::PdbDatabase db = korvel::ReadPdbFile(korvel::cli::PathOf(options.database));
   if (options.info) {
-    PrintInfo(db);
+    PrintInfo(language, db);
     return 0;
   }
   const std::vector<korvel::UncarriedRecord> uncarried = korvel::UncarriedRecords(db);

@@ -123,6 +123,22 @@ TEST_F(Pdb2TblTest, InfoOfABackupSaysHowItDiffers) {
             "  - attributes, version, modification number or unique ID seed are set\n"
             "  - dates are set\n"
             "  - records have attributes set\n");
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(Pdb2Tbl({"--info", "backup.pdb"}).out,
+            "名前:              \"友達\\x1B\\x80\"\n"
+            "タイプ:            BthD (誕生日)\n"
+            "クリエーター:      Korv\n"
+            "属性:              0x0008\n"
+            "バージョン:        0\n"
+            "作成日時:          0 (未設定)\n"
+            "更新日時:          3786912000 (2024-01-01 00:00:00)\n"
+            "バックアップ日時:  0 (未設定)\n"
+            "レコード数:        8\n"
+            "ファイルの大きさ:  313 バイト\n"
+            "tbl2pdb が書くとおり: いいえ\n"
+            "  - 属性、バージョン、変更番号または一意 ID の種が設定されています\n"
+            "  - 日付が設定されています\n"
+            "  - レコードに属性が設定されています\n");
 }
 
 TEST_F(Pdb2TblTest, RecordThatNoLineCarriesStopsTheRunUnlessForced) {
