@@ -66,7 +66,8 @@ FileHandle StandardOutput(std::error_code& error);
 
 // When `path` names a descriptor this process already has open (/dev/stdout,
 // /dev/fd/N, /proc/self/fd/N), a copy of it that shares its position and
-// append mode; otherwise no handle. Nothing is opened anew.
+// append mode; otherwise no handle. Nothing is opened anew. On Windows, which
+// has no such names, a device that every folder has (NUL, CON) instead.
 FileHandle AlreadyOpen(const std::filesystem::path& path);
 
 // Reads up to `size` bytes at the file's position; 0 at its end.

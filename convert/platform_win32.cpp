@@ -113,8 +113,16 @@ FileHandle StandardInput(std::error_code& error) { return Duplicate(STD_INPUT_HA
 
 FileHandle StandardOutput(std::error_code& error) { return Duplicate(STD_OUTPUT_HANDLE, error); }
 
-// Windows has no names for the descriptors a process holds.
-FileHandle AlreadyOpen(const fs::path&) { return {}; }
+// Windows has no names for the descriptors a process holds, but names for
+// devices in every folder (NUL, CON, COM1, "nul.txt" alike), which Windows
+// itself spells as a device path: those are written as they are.
+FileHandle AlreadyOpen(const fs::path& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
+  if (length == 0 || length >= MAX_PATH || full.compare(0, 4, L"\\\\.\\") != 0) return {};
+  std::error_code ignored;
+  return Opened(path, GENERIC_WRITE, OPEN_EXISTING, 0, ignored);
+}
 
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {
   DWORD got = 0;

@@ -121,11 +121,17 @@ TEST_F(Tbl2PdbWindowsTest, JapanesePathsAndNamesWhateverTheCodePage) {
             "tbl2pdb: error: the database name \"A😀\" has a character that code page 932 cannot hold: \"😀\"\n");
 }
 
-TEST_F(Tbl2PdbWindowsTest, ReadsStandardInputAndWritesStandardOutput) {
-  const CliResult run = Tbl2Pdb({"-n", "friends", "-o", "-", "-"}, test::DataPath("friends.tbl"));
+// Standard input and output, and a device such as NUL, are used as they are:
+// nothing is created beside them.
+TEST_F(Tbl2PdbWindowsTest, StandardStreamsAndDevicesAreWrittenAsTheyAre) {
+  CliResult run = Tbl2Pdb({"-n", "friends", "-o", "-", "-"}, test::DataPath("friends.tbl"));
   EXPECT_EQ(run.exitCode, 0U) << run.err;
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), run.out));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+  CopyFixture("friends.tbl");
+  run = Tbl2Pdb({"-o", "NUL", "friends.tbl"});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.tbl"});
 }
 
 TEST_F(Tbl2PdbWindowsTest, ReplacesAnExistingOutputTwiceInARow) {
