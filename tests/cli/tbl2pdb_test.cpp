@@ -508,8 +508,9 @@ TEST_F(Tbl2PdbTest, ListShowsControlBytesEscapedAndTextsUpToAZeroByte) {
 }
 
 // Where the system cannot make unnamed files, the unfinished output and the
-// spool are hidden named files: run in a mount namespace whose /proc is
-// empty, so that an unnamed file could never be linked in.
+// spool are hidden named files: run in a mount namespace where the process's
+// /proc/PID/fd is an empty folder, so that an unnamed file could never be
+// linked in (the rest of /proc stays, which the sanitizers need).
 struct NamedFallbackCase {
   const char* label;
   std::string shellPrefix;  // in the test folder, before the namespace
@@ -542,7 +543,7 @@ TEST_P(Tbl2PdbWithoutUnnamedFiles, LeaveNothingBehindEither) {
                                       "private",
                                       "/bin/bash",
                                       "-c",
-                                      "mount -t tmpfs none /proc && " + c.innerPrefix + " && exec \"$@\"",
+                                      "mount -t tmpfs none /proc/$$/fd && " + c.innerPrefix + " && exec \"$@\"",
                                       "bash",
                                       KORVEL_TBL2PDB};
   command.insert(command.end(), c.args.begin(), c.args.end());
