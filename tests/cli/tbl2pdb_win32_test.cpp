@@ -162,6 +162,24 @@ TEST_F(Tbl2PdbWindowsTest, RefusesTheSourceAsOutputInAnyOfItsSpellings) {
   }
 }
 
+TEST_F(Tbl2PdbWindowsTest, FailuresNameTheFileAndWindowsReason) {
+  CopyFixture("friends.tbl");
+  fs::create_directory(dir.path() / "lists");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"lists"}, "cannot read the source list \"lists\": Is a directory"},
+      {{"nope.tbl"}, "cannot open the source list \"nope.tbl\": " + SystemReason(ERROR_FILE_NOT_FOUND)},
+      {{"-o", "lists", "friends.tbl"}, "cannot create the output file \"lists\": Is a directory"},
+      {{"-o", "nothere\\x.pdb", "friends.tbl"},
+       "cannot create the output file \"nothere\\x.pdb\": " + SystemReason(ERROR_PATH_NOT_FOUND)},
+  };
+  for (const auto& [args, message] : cases) {
+    const CliResult run = Tbl2Pdb(args);
+    EXPECT_EQ(run.exitCode, 1U) << message;
+    EXPECT_EQ(run.err, "tbl2pdb: error: " + message + "\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.tbl", "lists"}));
+  }
+}
+
 // A file that another program holds open, or that is marked read-only: a
 // clear error, the old file as it was, and nothing of ours left behind.
 TEST_F(Tbl2PdbWindowsTest, FilesThatOthersHoldOrThatAreReadOnly) {
