@@ -36,6 +36,7 @@ struct FormLook {
   int fontPixelHeight;
   String fontFace;  // the face drawn: the family or its substitute
   bool hasIcon;
+  int dpi;  // the screen's, which the layout and the font are scaled for
 };
 
 // Shows `form` and returns once the system has put it on the screen.

@@ -84,6 +84,9 @@ TEST_F(TForm1Test, WindowAsDesigned) {
   EXPECT_EQ(look.fontPixelHeight, 12);
   EXPECT_EQ(look.fontFace, String("IPAPGothic"));
   EXPECT_TRUE(look.hasIcon);
+  // Run at another scale (KORVEL_TEST_DPI), the same design values come back.
+  const char* dpi = std::getenv("KORVEL_TEST_DPI");
+  EXPECT_EQ(look.dpi, dpi ? std::atoi(dpi) : 96);
 }
 
 struct DesignedControl {

@@ -40,16 +40,12 @@ bool IsVisible(const TForm& form) { return WindowOf(form).isVisible(); }
 
 FormLook LookOf(const TForm& form) {
   const QWidget& window = WindowOf(form);
-  return {qt::FromQt(window.windowTitle()),
-          window.frameGeometry().x(),
-          window.frameGeometry().y(),
-          window.width(),
-          window.height(),
-          window.minimumSize() != window.maximumSize(),
-          qt::FromQt(window.font().family()),
-          window.font().pixelSize(),
-          qt::FromQt(QFontInfo(window.font()).family()),
-          !window.windowIcon().availableSizes().isEmpty()};
+  return {qt::FromQt(window.windowTitle()), window.frameGeometry().x(), window.frameGeometry().y(), window.width(),
+          window.height(), window.minimumSize() != window.maximumSize(), qt::FromQt(window.font().family()),
+          window.font().pixelSize(), qt::FromQt(QFontInfo(window.font()).family()),
+          !window.windowIcon().availableSizes().isEmpty(),
+          // Qt scales by itself; the layout's pixels are device-independent.
+          96};
 }
 
 Rect BoundsOf(const TControl& control) { return FromQt(WidgetOf(control).geometry()); }

@@ -81,11 +81,14 @@ std::u16string_view PathDelimiters() { return u"\\/:"; }
 
 std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner) {
   const std::u16string filters = win32::SystemFilter(filter);
-  // Room for any path the system allows, and the previous choice to start at.
-  std::u16string file = fileName.Utf16();
-  file.resize(std::max<std::size_t>(file.size() + 1, 32768), u'\0');
-  const std::size_t separator = fileName.Utf16().find_last_of(u"\\/");
-  const std::u16string folder = separator == std::u16string::npos ? u"" : fileName.Utf16().substr(0, separator);
+  // It opens in the previous file's folder with that file's name filled in,
+  // with room for any path the system allows.
+  const std::u16string& previous = fileName.Utf16();
+  const std::size_t separator = previous.find_last_of(u"\\/");
+  // The root of a drive keeps its backslash ("C:\\", not "C:").
+  const std::u16string folder = separator == std::u16string::npos ? u"" : previous.substr(0, separator + 1);
+  std::u16string file = separator == std::u16string::npos ? previous : previous.substr(separator + 1);
+  file.resize(32768, u'\0');
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = win32::HandleOf(owner);

@@ -97,7 +97,8 @@ FormLook LookOf(const TForm& form) {
           native.FontFamily(),
           win32::Unscale(-font.lfHeight, dpi),
           String(reinterpret_cast<const char16_t*>(face)),
-          SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0 && SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0};
+          SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0 && SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0,
+          dpi};
 }
 
 Rect BoundsOf(const TControl& control) {

@@ -1,0 +1,130 @@
+// The Win32 backend's real modal dialogs, answered from a hook once they are
+// active: the error box and the open dialog.
+// windows.h first: the other system headers build on it.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <dlgs.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "tests/support/test_files.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+using vcl::String;
+
+String TextOf(HWND window) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return String(reinterpret_cast<const char16_t*>(text));
+}
+
+// Whether a picture control of `box` shows `icon`.
+bool ShowsIcon(HWND box, HICON icon) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const bool picture = (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+    if (picture && reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)) == icon) return true;
+  }
+  return false;
+}
+
+// Calls `answer` with the first dialog box that becomes active while it lives,
+// once its modal loop runs (the dialog has filled its controls by then).
+class WhenDialogOpens {
+ public:
+  explicit WhenDialogOpens(std::function<void(HWND)> answer) {
+    answer_ = std::move(answer);
+    dialog_ = nullptr;
+    hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+  }
+  ~WhenDialogOpens() {
+    UnhookWindowsHookEx(hook_);
+    answer_ = nullptr;
+  }
+  WhenDialogOpens(const WhenDialogOpens&) = delete;
+  WhenDialogOpens& operator=(const WhenDialogOpens&) = delete;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    auto* window = reinterpret_cast<HWND>(wParam);
+    wchar_t name[16] = {};
+    if (code == HCBT_ACTIVATE && GetClassNameW(window, name, 16) && lstrcmpW(name, L"#32770") == 0 && !dialog_) {
+      dialog_ = window;
+      SetTimer(nullptr, 0, 100, Answer);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static void CALLBACK Answer(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (const auto answer = std::exchange(answer_, nullptr)) answer(dialog_);
+  }
+  static inline std::function<void(HWND)> answer_;
+  static inline HWND dialog_ = nullptr;
+  HHOOK hook_;
+};
+
+TEST(Win32Dialogs, ErrorBoxShowsTheMessageUnderTheTitle) {
+  vcl::Application->SetTitle("Korvel Data Converter");
+  String caption;
+  String text;
+  bool hasIcon = false;  // the error icon
+  bool hasCancel = true;
+  const WhenDialogOpens answer([&](HWND box) {
+    caption = TextOf(box);
+    text = TextOf(GetDlgItem(box, 0xFFFF));
+    hasIcon = ShowsIcon(box, LoadIconW(nullptr, IDI_ERROR));
+    hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  vcl::Application->ShowException(std::runtime_error("cannot open the source list \"a.tbl\""));
+  EXPECT_EQ(caption, String("Korvel Data Converter"));
+  EXPECT_EQ(text, String("cannot open the source list \"a.tbl\""));
+  EXPECT_TRUE(hasIcon);
+  EXPECT_FALSE(hasCancel);
+}
+
+TEST(Win32Dialogs, OpenDialogShowsTheFiltersAndAcceptsANewName) {
+  const korvel::test::TempDir dir;
+  const std::filesystem::path start = std::filesystem::current_path();
+  vcl::TOpenDialog dialog(nullptr);
+  dialog.SetFilter("ZELVIOデータファイル(*.tbl)|*.tbl|全てのファイル(*.*)|*.*");
+  const String chosen = vcl::FromPath(dir.path() / "not-yet-there");
+  std::vector<String> filters;
+  const WhenDialogOpens choose([&](HWND shown) {
+    HWND types = GetDlgItem(shown, cmb1);
+    for (LRESULT i = 0, count = SendMessageW(types, CB_GETCOUNT, 0, 0); i < count; ++i) {
+      wchar_t text[256] = {};
+      SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      filters.emplace_back(reinterpret_cast<const char16_t*>(text));
+    }
+    SendMessageW(shown, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(chosen.Utf16().c_str()));
+    PostMessageW(shown, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(filters, (std::vector<String>{"ZELVIOデータファイル(*.tbl)", "全てのファイル(*.*)"}));
+  EXPECT_EQ(dialog.FileName(), chosen);
+  EXPECT_EQ(std::filesystem::current_path(), dir.path());
+
+  String openedIn;
+  const WhenDialogOpens cancel([&](HWND shown) {
+    wchar_t folder[MAX_PATH] = {};
+    SendMessageW(shown, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+    openedIn = String(reinterpret_cast<const char16_t*>(folder));
+    PostMessageW(shown, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(openedIn, vcl::FromPath(dir.path()));
+  EXPECT_EQ(dialog.FileName(), chosen);
+  std::filesystem::current_path(start);
+}
+
+}  // namespace
