@@ -1,9 +1,7 @@
 // tbl2pdb: the converter for scripts and batch use.
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +15,6 @@
 #include "convert/file_names.h"
 #include "convert/messages/messages.h"
 #include "convert/text.h"
-#include "korvel/version.h"
 
 namespace {
 
@@ -157,35 +154,13 @@ void ConvertSource(const Options& options, messages::Language language) {
 }  // namespace
 
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
-  // The user's locale, so that the system's reasons for failures come in their language.
-  std::setlocale(LC_ALL, "");
-  const messages::Language language = messages::UserLanguage();
-  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  Options options;
-  try {
-    options = ParseOptions(args);
-  } catch (const korvel::cli::UsageError& error) {
-    return korvel::cli::ReportError(language, "tbl2pdb", korvel::cli::UsageMessage(language, error),
-                                    korvel::cli::kExitUsageError);
-  }
-  if (options.help) {
-    korvel::cli::Write(stdout, messages::Text(language, Msg::Tbl2pdbUsage));
-    return 0;
-  }
-  if (options.version) {
-    korvel::cli::Printf(stdout, "tbl2pdb %s\n", korvel::kVersion);
-    return 0;
-  }
-  try {
-    if (options.list) {
-      ListRecords(options);
-    } else {
-      ConvertSource(options, language);
-    }
-  } catch (const korvel::ConvertError& error) {
-    return korvel::cli::ReportError(language, "tbl2pdb", error.Describe(language), korvel::cli::kExitFailure);
-  } catch (const std::exception& error) {
-    return korvel::cli::ReportError(language, "tbl2pdb", error.what(), korvel::cli::kExitFailure);
-  }
-  return 0;
+  return RunProgram<Options>("tbl2pdb", Msg::Tbl2pdbUsage, arguments, ParseOptions,
+                             [](const Options& options, messages::Language language) {
+                               if (options.list) {
+                                 ListRecords(options);
+                               } else {
+                                 ConvertSource(options, language);
+                               }
+                               return 0;
+                             });
 }

@@ -1,5 +1,8 @@
 #include "cli/options.h"
 
+#include <clocale>
+#include <exception>
+
 #include "cli/console.h"
 #include "convert/error.h"
 
@@ -33,6 +36,21 @@ int ReportError(messages::Language language, std::string_view program, const std
     Printf(stderr, "%s\n", messages::Text(language, messages::Msg::CliTryHelp, {{"program", name}}).c_str());
   }
   return exitCode;
+}
+
+messages::Language StartProgram() {
+  std::setlocale(LC_ALL, "");
+  return messages::UserLanguage();
+}
+
+int ReportFailures(messages::Language language, std::string_view program, const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const ConvertError& error) {
+    return ReportError(language, program, error.Describe(language), kExitFailure);
+  } catch (const std::exception& error) {
+    return ReportError(language, program, error.what(), kExitFailure);
+  }
 }
 
 }  // namespace korvel::cli

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/console.h"
 #include "convert/messages/messages.h"
+#include "korvel/version.h"
 
 // What tbl2pdb and pdb2tbl share on their command lines: the option style, the
 // exit statuses, and how a failure is said.
@@ -33,5 +37,37 @@ std::string UsageMessage(messages::Language language, const UsageError& error);
 // Says `message` on standard error as "PROGRAM: error: ...", and after a usage
 // error how to get help; returns `exitCode`.
 int ReportError(messages::Language language, std::string_view program, const std::string& message, int exitCode);
+
+// Sets the user's locale, so that the system's reasons for failures come in
+// their language too, and returns that language.
+messages::Language StartProgram();
+
+// Runs `work`; a failure that escapes it is said as "PROGRAM: error: ..." and
+// gives the failure's exit status.
+int ReportFailures(messages::Language language, std::string_view program, const std::function<int()>& work);
+
+// A program's frame: its options parsed by `parse` (which throws UsageError),
+// --help with the catalogue's `usage` text, --version, and `run` for the rest.
+template <class Options, class Parse, class Run>
+int RunProgram(std::string_view program, messages::Msg usage, const std::vector<std::string>& arguments, Parse parse,
+               Run run) {
+  const messages::Language language = StartProgram();
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
+  Options options;
+  try {
+    options = parse(args);
+  } catch (const UsageError& error) {
+    return ReportError(language, program, UsageMessage(language, error), kExitUsageError);
+  }
+  if (options.help) {
+    Write(stdout, messages::Text(language, usage));
+    return 0;
+  }
+  if (options.version) {
+    Printf(stdout, "%.*s %s\n", static_cast<int>(program.size()), program.data(), kVersion);
+    return 0;
+  }
+  return ReportFailures(language, program, [&] { return run(options, language); });
+}
 
 }  // namespace korvel::cli

@@ -1,9 +1,7 @@
 // pdb2tbl: reads a database back, strictly, and writes the source list that gives it again.
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +16,6 @@
 #include "convert/messages/messages.h"
 #include "convert/pdb_reader.h"
 #include "convert/platform.h"
-#include "korvel/version.h"
 
 namespace {
 
@@ -231,30 +228,5 @@ int Run(const Options& options, Language language) {
 }  // namespace
 
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
-  // The user's locale, so that the system's reasons for failures come in their language.
-  std::setlocale(LC_ALL, "");
-  const Language language = messages::UserLanguage();
-  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  Options options;
-  try {
-    options = ParseOptions(args);
-  } catch (const korvel::cli::UsageError& error) {
-    return korvel::cli::ReportError(language, "pdb2tbl", korvel::cli::UsageMessage(language, error),
-                                    korvel::cli::kExitUsageError);
-  }
-  if (options.help) {
-    korvel::cli::Write(stdout, messages::Text(language, Msg::Pdb2tblUsage));
-    return 0;
-  }
-  if (options.version) {
-    korvel::cli::Printf(stdout, "pdb2tbl %s\n", korvel::kVersion);
-    return 0;
-  }
-  try {
-    return Run(options, language);
-  } catch (const korvel::ConvertError& error) {
-    return korvel::cli::ReportError(language, "pdb2tbl", error.Describe(language), korvel::cli::kExitFailure);
-  } catch (const std::exception& error) {
-    return korvel::cli::ReportError(language, "pdb2tbl", error.what(), korvel::cli::kExitFailure);
-  }
+  return RunProgram<Options>("pdb2tbl", Msg::Pdb2tblUsage, arguments, ParseOptions, Run);
 }
