@@ -1,7 +1,6 @@
 // tbl2pdb: the converter for scripts and batch use.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,36 +93,15 @@ std::string SourceFolder(std::string_view source) {
   return std::string(source.substr(0, source.size() - korvel::FileNamePart(source).size()));
 }
 
-// `bytes` with each byte that `shows` refuses written as \xNN.
-template <typename Shows>
-std::string Escaped(std::string_view bytes, Shows shows) {
-  std::string shown;
-  for (const char byte : bytes) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (shows(value)) {
-      shown += byte;
-    } else {
-      shown += korvel::cp932::EscapedByte(value);
-    }
-  }
-  return shown;
-}
-
 std::string ShownYear(const korvel::YearBytes& year) {
-  return Escaped(std::string_view(year.data(), year.size()),
-                 [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F; });
-}
-
-// A record's text for a terminal: control bytes, which could drive it, are
-// shown as \xNN, as bytes that are not code page 932 are.
-std::string ShownText(std::string_view text) {
-  return Escaped(korvel::cp932::ToUtf8(text), [](unsigned char byte) { return byte >= 0x20 && byte != 0x7F; });
+  return korvel::cp932::EscapedBytes(std::string_view(year.data(), year.size()),
+                                     [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F; });
 }
 
 void ListRecords(const Options& options) {
   const auto print = [](const korvel::RecordView& record) {
     korvel::cli::Printf(stdout, "%s/%02u/%02u %s\n", ShownYear(record.year).c_str(), record.month, record.day,
-                        ShownText(record.text).c_str());
+                        korvel::cli::ShownText(record.text).c_str());
   };
   korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, print, true);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

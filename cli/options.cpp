@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "cli/console.h"
+#include "convert/cp932.h"
 #include "convert/error.h"
 
 namespace korvel::cli {
@@ -37,6 +38,8 @@ int ReportError(messages::Language language, std::string_view program, const std
   }
   return exitCode;
 }
+
+std::string ShownText(std::string_view bytes) { return Printable(cp932::ToUtf8(bytes)); }
 
 messages::Language StartProgram() {
   std::setlocale(LC_ALL, "");

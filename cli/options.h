@@ -38,6 +38,10 @@ std::string UsageMessage(messages::Language language, const UsageError& error);
 // error how to get help; returns `exitCode`.
 int ReportError(messages::Language language, std::string_view program, const std::string& message, int exitCode);
 
+// Code page 932 bytes for the terminal, as UTF-8: neither undecodable bytes
+// nor control bytes, which could drive it, raw.
+std::string ShownText(std::string_view bytes);
+
 // Sets the user's locale, so that the system's reasons for failures come in
 // their language too, and returns that language.
 messages::Language StartProgram();

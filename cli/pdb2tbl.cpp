@@ -65,10 +65,6 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
   return options;
 }
 
-// For the terminal: code page 932 as UTF-8, and neither undecodable bytes nor
-// control bytes raw.
-std::string Shown(std::string_view bytes) { return korvel::Printable(korvel::cp932::ToUtf8(bytes)); }
-
 // Palm OS counts seconds from the start of 1904, in the handheld's local time.
 std::string ShownDate(Language language, std::uint32_t seconds) {
   if (seconds == 0) return messages::Text(language, Msg::DateNotSet);
@@ -117,7 +113,7 @@ std::string InfoText(Language language, const korvel::PdbDatabase& db) {
   std::snprintf(attributes, sizeof attributes, "0x%04X", h.attributes);
   std::string text =
       messages::Text(language, Msg::PdbInfo,
-                     {{"name", Shown(h.name)},
+                     {{"name", korvel::cli::ShownText(h.name)},
                       {"type", h.type},
                       {"kind", messages::Text(language, kind)},
                       {"creator", h.creator},

@@ -28,40 +28,6 @@ struct Composition {
 
 #include "convert/cp932_table.inc"
 
-constexpr char32_t kNoCharacter = 0xFFFFFFFF;
-
-// The code point at the front of `text` and its length in bytes; kNoCharacter
-// for a byte that does not begin a valid, shortest-form sequence.
-std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    minimum = 0x10000;
-  } else {
-    return {kNoCharacter, 1};
-  }
-  if (text.size() < length) return {kNoCharacter, 1};
-  char32_t codePoint = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return {kNoCharacter, 1};
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint < 0xE000)) {
-    return {kNoCharacter, 1};
-  }
-  return {codePoint, length};
-}
-
 char32_t Composed(char32_t base, char32_t mark) {
   const auto* end = std::end(kCompositionTable);
   const auto* found = std::find_if(std::begin(kCompositionTable), end,
@@ -103,6 +69,8 @@ std::pair<char32_t, std::size_t> DecodeCp932(std::string_view bytes) {
   return {double_, double_ == kNoCharacter ? 1 : 2};
 }
 
+}  // namespace
+
 void AppendUtf8(char32_t codePoint, std::string& text) {
   if (codePoint < 0x80) {
     text += static_cast<char>(codePoint);
@@ -121,7 +89,35 @@ void AppendUtf8(char32_t codePoint, std::string& text) {
   }
 }
 
-}  // namespace
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    minimum = 0x10000;
+  } else {
+    return {kNoCharacter, 1};
+  }
+  if (text.size() < length) return {kNoCharacter, 1};
+  char32_t codePoint = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return {kNoCharacter, 1};
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint < 0xE000)) {
+    return {kNoCharacter, 1};
+  }
+  return {codePoint, length};
+}
 
 bool IsCombiningSoundMark(char32_t codePoint) { return codePoint == 0x3099 || codePoint == 0x309A; }
 
@@ -171,6 +167,19 @@ std::string EscapedByte(unsigned char byte) {
   char escaped[8];
   std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
   return escaped;
+}
+
+std::string EscapedBytes(std::string_view bytes, bool (*shows)(unsigned char)) {
+  std::string shown;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (shows(value)) {
+      shown += byte;
+    } else {
+      shown += EscapedByte(value);
+    }
+  }
+  return shown;
 }
 
 std::string ToUtf8(std::string_view bytes) {

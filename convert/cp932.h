@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The one place where text that arrives as Unicode (window fields, command-line
 // arguments, file names) becomes code page 932 bytes, and where such bytes are
@@ -46,5 +47,18 @@ std::string ToUtf8(std::string_view bytes);
 
 // A byte as it is shown where it cannot be: "\xNN".
 std::string EscapedByte(unsigned char byte);
+
+// `bytes` with each byte that `shows` refuses written as \xNN.
+std::string EscapedBytes(std::string_view bytes, bool (*shows)(unsigned char));
+
+// What DecodeUtf8 gives for a byte that does not begin a valid character.
+inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
+// The code point at the front of UTF-8 `text` (not empty) and its length in
+// bytes; kNoCharacter and 1 for a byte that does not begin a valid,
+// shortest-form sequence.
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text);
+
+void AppendUtf8(char32_t codePoint, std::string& text);
 
 }  // namespace korvel::cp932

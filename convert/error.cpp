@@ -1,47 +1,17 @@
 #include "convert/error.h"
 
-#include <cstdio>
-#include <cstring>
 
+#include "convert/cp932.h"
 #include "convert/platform.h"
 
 namespace korvel {
 namespace {
 
-std::string EscapedByte(unsigned char byte) {
-  char escaped[8];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-  return escaped;
-}
-
 // The length of the printable UTF-8 character at the start of `text`, or 0.
 std::size_t PrintableCharacterLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1FU;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0FU;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07U;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0U) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3FU);
-  }
-  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool valid = code >= smallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-  const bool control = code >= 0x80 && code < 0xA0;
-  return valid && !control ? length : 0;
+  const auto [code, length] = cp932::DecodeUtf8(text);
+  const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0);
+  return code == cp932::kNoCharacter || control ? 0 : length;
 }
 
 }  // namespace
@@ -52,7 +22,7 @@ std::string Printable(std::string_view text) {
   while (!text.empty()) {
     const std::size_t length = PrintableCharacterLength(text);
     if (length == 0) {
-      shown += EscapedByte(static_cast<unsigned char>(text.front()));
+      shown += cp932::EscapedByte(static_cast<unsigned char>(text.front()));
       text.remove_prefix(1);
     } else {
       shown += text.substr(0, length);

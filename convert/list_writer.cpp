@@ -1,8 +1,9 @@
 #include "convert/list_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
+
+#include "convert/cp932.h"
 
 namespace korvel {
 namespace {
@@ -30,18 +31,7 @@ std::string_view MarkFor(DataKind kind) { return kind == DataKind::Anniversary ?
 
 // Control bytes would break the comment line (a line feed) or hide in it.
 std::string ShownName(std::string_view name) {
-  std::string shown;
-  for (const char byte : name) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value < 0x20 || value == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
-      shown += escaped;
-    } else {
-      shown += byte;
-    }
-  }
-  return shown;
+  return cp932::EscapedBytes(name, [](unsigned char byte) { return byte >= 0x20 && byte != 0x7F; });
 }
 
 // A line that ends after a line feed inside its year reads zero bytes past its

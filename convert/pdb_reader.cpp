@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "convert/cp932.h"
 #include "convert/palm_db.h"
 #include "convert/platform.h"
 
@@ -39,18 +40,8 @@ std::string Hex(std::uint64_t value, int digits) {
 
 // Stored codes are shown as they stand where printable, as \xNN elsewhere.
 std::string ShownCode(std::string_view code) {
-  std::string shown = "\"";
-  for (const char byte : code) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value >= 0x20 && value < 0x7F && byte != '"' && byte != '\\') {
-      shown += byte;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
-      shown += escaped;
-    }
-  }
-  return shown + "\"";
+  const auto shows = [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\'; };
+  return "\"" + cp932::EscapedBytes(code, shows) + "\"";
 }
 
 messages::Msg FaultStep(const PdbFaultDetail& d) {
