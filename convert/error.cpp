@@ -1,6 +1,5 @@
 #include "convert/error.h"
 
-
 #include "convert/cp932.h"
 #include "convert/platform.h"
 

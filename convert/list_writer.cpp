@@ -8,18 +8,8 @@
 namespace korvel {
 namespace {
 
-constexpr std::size_t kBirthdayTextColumn = 14;
-constexpr std::size_t kAnniversaryTextColumn = 13;
 // The bytes the list itself writes in dates.
 constexpr std::string_view kDateBytes = "0123456789?";
-// The bytes that end a text; a zero byte never reaches here (it ends the text
-// in the record itself).
-constexpr std::string_view kTextStops = " \t\r\n#";
-
-std::uint8_t TwoDigitValue(char tens, char ones) {
-  return static_cast<std::uint8_t>((static_cast<unsigned char>(tens) - '0') * 10 +
-                                   (static_cast<unsigned char>(ones) - '0'));
-}
 
 std::size_t TextColumnFor(DataKind kind) {
   return kind == DataKind::Anniversary ? kAnniversaryTextColumn : kBirthdayTextColumn;
@@ -40,7 +30,7 @@ std::string ShownName(std::string_view name) {
 std::optional<std::size_t> ShortLineEnd(const PdbRecord& record) {
   const auto lineFeed = std::find(record.year.begin() + 1, record.year.end(), '\n');
   if (lineFeed == record.year.end()) return std::nullopt;
-  const std::uint8_t missing = TwoDigitValue('\0', '\0');
+  const std::uint8_t missing = TwoDigitValue(0, 0);
   const bool restZero = std::all_of(lineFeed + 1, record.year.end(), [](char byte) { return byte == '\0'; });
   if (!restZero || record.month != missing || record.day != missing || !record.text.empty()) return std::nullopt;
   return static_cast<std::size_t>(lineFeed - record.year.begin()) + 1;
@@ -78,7 +68,8 @@ std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::si
   for (std::size_t i = 1; i < record.year.size(); ++i) {
     if (record.year[i] == '\n') return fault(LineObstacle::YearLineFeed, i, '\n');
   }
-  if (const std::size_t stop = record.text.find_first_of(kTextStops); stop != std::string::npos) {
+  // A stored text holds no zero byte (it ends the text in the record).
+  if (const std::size_t stop = TextLength(record.text); stop != record.text.size()) {
     return fault(LineObstacle::TextStopByte, stop, record.text[stop]);
   }
   if (record.text.size() > MaxLineTextBytes(kind)) {

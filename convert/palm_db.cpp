@@ -7,12 +7,6 @@
 namespace korvel {
 namespace {
 
-constexpr std::size_t kNameFieldBytes = 32;
-constexpr std::size_t kTypeOffset = 60;
-constexpr std::size_t kCreatorOffset = 64;
-constexpr std::size_t kRecordCountOffset = 76;
-constexpr char kRecordMarker = 'r';
-
 bool IsShiftJisLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
 // Stores the low `count` bytes of `value` least significant first.
@@ -82,7 +76,7 @@ void WriteRecord(ByteSink& out, const SourceLine& line, DataKind kind) {
   record[1] = static_cast<char>(DayOf(line));
   const YearBytes year = YearOf(line);
   std::memcpy(record.data() + 2, year.data(), year.size());
-  record[6] = kRecordMarker;
+  record[kMarkerOffset] = kRecordMarker;
   const std::string_view text = TextOf(line, kind);
   std::copy(text.begin(), text.end(), record.data() + kRecordFixedBytes);
   record[kRecordFixedBytes + text.size()] = '\0';

@@ -17,6 +17,14 @@ inline constexpr std::size_t kMaxDbNameBytes = 31;
 inline constexpr std::uint32_t kMaxRecords = 65535;
 inline constexpr std::string_view kCreatorCode = "Korv";
 
+// Where the writer and the reader find the fields they share.
+inline constexpr std::size_t kNameFieldBytes = 32;
+inline constexpr std::size_t kTypeOffset = 60;
+inline constexpr std::size_t kCreatorOffset = 64;
+inline constexpr std::size_t kRecordCountOffset = 76;
+inline constexpr std::size_t kMarkerOffset = 6;  // in a record
+inline constexpr char kRecordMarker = 'r';
+
 // The low `count` bytes (2 or 4) of `value` in reverse order; stored
 // little-endian, the result is the big-endian image of the value.
 std::uint32_t ReverseBytes(std::uint32_t value, int count);

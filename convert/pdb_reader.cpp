@@ -10,7 +10,6 @@
 namespace korvel {
 namespace {
 
-constexpr std::size_t kNameFieldBytes = 32;
 constexpr std::size_t kAttributesOffset = 32;
 constexpr std::size_t kVersionOffset = 34;
 constexpr std::size_t kCreationDateOffset = 36;
@@ -19,14 +18,9 @@ constexpr std::size_t kBackupDateOffset = 44;
 constexpr std::size_t kModificationNumberOffset = 48;
 constexpr std::size_t kAppInfoOffset = 52;
 constexpr std::size_t kSortInfoOffset = 56;
-constexpr std::size_t kTypeOffset = 60;
-constexpr std::size_t kCreatorOffset = 64;
 constexpr std::size_t kUniqueIdSeedOffset = 68;
 constexpr std::size_t kNextRecordListOffset = 72;
-constexpr std::size_t kRecordCountOffset = 76;
 constexpr std::uint16_t kResourceDatabaseAttribute = 0x0001;
-constexpr std::size_t kMarkerOffset = 6;
-constexpr char kRecordMarker = 'r';
 constexpr std::size_t kUnassignedOffset = 7;
 constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
 

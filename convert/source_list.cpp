@@ -9,14 +9,10 @@ constexpr std::size_t kYearColumn = 0;
 constexpr std::size_t kMonthColumn = 5;
 constexpr std::size_t kDayColumn = 8;
 constexpr std::size_t kAnniversaryFlagColumn = 11;
-constexpr std::size_t kBirthdayTextColumn = 14;
-constexpr std::size_t kAnniversaryTextColumn = 13;
 constexpr std::size_t kFlaggedAnniversaryTextColumn = 24;
 
-std::uint8_t TwoDigitValue(const SourceLine& line, std::size_t column) {
-  const int tens = line.at(column) - '0';
-  const int ones = line.at(column + 1) - '0';
-  return static_cast<std::uint8_t>(tens * 10 + ones);
+std::uint8_t TwoDigitField(const SourceLine& line, std::size_t column) {
+  return TwoDigitValue(line.at(column), line.at(column + 1));
 }
 
 // The bytes that end a text; the text is copied up to a zero byte, so that ends it too.
@@ -27,7 +23,9 @@ constexpr std::array<bool, 256> kTextStops = [] {
   return stops;
 }();
 
-// The length of the text at the start of `rest`. Eight bytes at a time are
+}  // namespace
+
+// Eight bytes at a time are
 // passed over while none of them is below 0x24, the highest stop byte ("#"):
 // letters and Shift-JIS bytes all lie above it.
 std::size_t TextLength(std::string_view rest) {
@@ -43,8 +41,6 @@ std::size_t TextLength(std::string_view rest) {
   return length;
 }
 
-}  // namespace
-
 bool IsRecordLine(const SourceLine& line) { return StartsRecordLine(static_cast<char>(line.at(0))); }
 
 YearBytes YearOf(const SourceLine& line) {
@@ -55,9 +51,9 @@ YearBytes YearOf(const SourceLine& line) {
   return year;
 }
 
-std::uint8_t MonthOf(const SourceLine& line) { return TwoDigitValue(line, kMonthColumn); }
+std::uint8_t MonthOf(const SourceLine& line) { return TwoDigitField(line, kMonthColumn); }
 
-std::uint8_t DayOf(const SourceLine& line) { return TwoDigitValue(line, kDayColumn); }
+std::uint8_t DayOf(const SourceLine& line) { return TwoDigitField(line, kDayColumn); }
 
 std::string_view TextOf(const SourceLine& line, DataKind kind) {
   std::size_t column = 0;

@@ -38,6 +38,16 @@ constexpr bool StartsRecordLine(char firstByte) {
 }
 bool IsRecordLine(const SourceLine& line);
 
+// Where a record line's text begins: birthdays, and anniversaries without
+// the "b" flag.
+inline constexpr std::size_t kBirthdayTextColumn = 14;
+inline constexpr std::size_t kAnniversaryTextColumn = 13;
+
+// The two-digit formula: (tens - '0') * 10 + (ones - '0'), as its low 8 bits.
+constexpr std::uint8_t TwoDigitValue(unsigned char tens, unsigned char ones) {
+  return static_cast<std::uint8_t>((tens - '0') * 10 + (ones - '0'));
+}
+
 using YearBytes = std::array<char, 4>;
 
 YearBytes YearOf(const SourceLine& line);
@@ -50,5 +60,9 @@ std::uint8_t DayOf(const SourceLine& line);
 // "#" or zero byte. Those stop bytes are all below 0x40, so the scan never ends
 // inside a Shift-JIS character. Empty where the line ends before its text column.
 std::string_view TextOf(const SourceLine& line, DataKind kind);
+
+// The length of the text at the start of `rest`: up to its first space, tab,
+// CR, LF, "#" or zero byte.
+std::size_t TextLength(std::string_view rest);
 
 }  // namespace korvel
