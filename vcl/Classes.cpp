@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "convert/cp932.h"
+
 namespace vcl {
 namespace {
 
@@ -29,24 +31,6 @@ char32_t DecodeUtf8(std::string_view utf8, std::size_t& at) {
   }
   const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
   return code < least || code > 0x10FFFF || surrogate ? kReplacement : code;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -77,9 +61,9 @@ std::string String::ToUtf8() const {
   for (std::size_t at = 0; at < utf16_.size(); ++at) {
     const char16_t unit = utf16_[at];
     if (IsHighSurrogate(unit) && at + 1 < utf16_.size() && IsLowSurrogate(utf16_[at + 1])) {
-      AppendUtf8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (utf16_[++at] - 0xDC00));
+      korvel::cp932::AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (utf16_[++at] - 0xDC00), utf8);
     } else {
-      AppendUtf8(utf8, IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit);
+      korvel::cp932::AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit, utf8);
     }
   }
   return utf8;
