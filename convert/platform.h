@@ -48,11 +48,6 @@ class FileHandle {
   Native native_ = kNone;
 };
 
-enum class FileKind { Regular, Directory, Pipe, Other };
-
-// What an open file is; a FIFO and a pipe are both Pipe.
-FileKind KindOf(const FileHandle& file);
-
 // Opens an existing file for reading.
 FileHandle OpenForReading(const std::filesystem::path& path, std::error_code& error);
 

@@ -112,15 +112,6 @@ void FileHandle::Close() noexcept {
   native_ = kNone;
 }
 
-FileKind KindOf(const FileHandle& file) {
-  struct stat status {};
-  if (::fstat(Fd(file), &status) != 0) return FileKind::Other;
-  if (S_ISREG(status.st_mode)) return FileKind::Regular;
-  if (S_ISDIR(status.st_mode)) return FileKind::Directory;
-  if (S_ISFIFO(status.st_mode)) return FileKind::Pipe;
-  return FileKind::Other;
-}
-
 FileHandle OpenForReading(const fs::path& path, std::error_code& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) error = LastError();

@@ -87,20 +87,6 @@ void FileHandle::Close() noexcept {
   native_ = kNone;
 }
 
-FileKind KindOf(const FileHandle& file) {
-  switch (::GetFileType(HandleOf(file))) {
-    case FILE_TYPE_DISK: {
-      BY_HANDLE_FILE_INFORMATION information{};
-      if (!::GetFileInformationByHandle(HandleOf(file), &information)) return FileKind::Other;
-      return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
-    }
-    case FILE_TYPE_PIPE:
-      return FileKind::Pipe;
-    default:
-      return FileKind::Other;
-  }
-}
-
 FileHandle OpenForReading(const fs::path& path, std::error_code& error) {
   return Opened(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, error);
 }

@@ -6,7 +6,7 @@
 namespace vcl {
 
 TControl::TControl(TForm* Owner, native::ControlKind kind, native::ControlEvents events)
-    : TComponent(Owner), form_(Owner), native_(Owner->Native().CreateControl(kind, std::move(events))) {}
+    : TComponent(Owner), native_(Owner->Native().CreateControl(kind, std::move(events))) {}
 
 TControl::~TControl() = default;
 

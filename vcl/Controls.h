@@ -22,7 +22,6 @@ class TControl : public TComponent {
   void SetBounds(int Left, int Top, int Width, int Height);
   bool Enabled() const;
   void SetEnabled(bool enabled);
-  TForm* Form() const { return form_; }
   native::Control& Native() const { return *native_; }
 
  protected:
@@ -32,7 +31,6 @@ class TControl : public TComponent {
   void SetNativeText(const String& text);
 
  private:
-  TForm* form_;
   std::unique_ptr<native::Control> native_;
 };
 

@@ -10,8 +10,6 @@
 namespace vcl::win32 {
 namespace {
 
-const wchar_t* Wide(const String& text) { return reinterpret_cast<const wchar_t*>(text.Utf16().c_str()); }
-
 HWND HandleOf(native::Form* form) { return form ? static_cast<Win32Form*>(form)->Handle() : nullptr; }
 
 void Dispatch(MSG& message) {

@@ -12,8 +12,6 @@ namespace {
 constexpr wchar_t kFormClass[] = L"KorvelForm";
 constexpr UINT_PTR kEditSubclass = 1;
 
-const wchar_t* Wide(const String& text) { return reinterpret_cast<const wchar_t*>(text.Utf16().c_str()); }
-
 COLORREF ColorOf(TColor color) {
   const auto value = static_cast<std::uint32_t>(color);
   return IsSystemColor(color) ? GetSysColor(static_cast<int>(value & 0xFF)) : static_cast<COLORREF>(value);
@@ -279,7 +277,6 @@ LRESULT Win32Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void Win32Form::SetCaption(const String& caption) { SetWindowTextW(window_, Wide(caption)); }
 
 void Win32Form::SetFixedBorder(bool fixed) {
-  fixed_ = fixed;
   SetWindowLongPtrW(window_, GWL_STYLE, FormStyle(fixed) | (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE));
   Resize();
 }

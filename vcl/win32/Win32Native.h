@@ -15,6 +15,8 @@ inline int Scale(int designPixels, int dpi) { return MulDiv(designPixels, dpi, 9
 inline int Unscale(int pixels, int dpi) { return MulDiv(pixels, 96, dpi); }
 
 String TextOf(HWND window);
+// A text as the system's wide-character calls take it, valid while `text` lives.
+inline const wchar_t* Wide(const String& text) { return reinterpret_cast<const wchar_t*>(text.Utf16().c_str()); }
 
 // One child window on a form, owned here: it goes before the form's window does.
 class Win32Control : public native::Control {
@@ -84,7 +86,6 @@ class Win32Form : public native::Form {
 
   HWND window_;
   int dpi_;
-  bool fixed_ = false;
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   COLORREF color_;
