@@ -76,9 +76,9 @@ messages::Msg FaultStep(const PdbFaultDetail& d) {
 }
 
 // The numbers and codes a fault's sentence names.
-ErrorDetails FaultDetails(const std::string& file, const PdbFaultDetail& d) {
+ErrorDetails FaultDetails(const std::filesystem::path& file, const PdbFaultDetail& d) {
   const int hexDigits = d.fault == PdbFault::WrongMarker ? 2 : 4;
-  return {.path = std::filesystem::path(std::u8string(file.begin(), file.end())),
+  return {.path = file,
           .values = {{"offset", Number(d.offset)},
                      {"record", Number(d.record)},
                      {"previous", d.record > 0 && d.record != kNoRecord ? Number(d.record - 1) : ""},
@@ -94,7 +94,7 @@ ErrorDetails FaultDetails(const std::string& file, const PdbFaultDetail& d) {
 // Reads one file's bytes; every check that fails throws with the file's name.
 class StrictReader {
  public:
-  StrictReader(std::string_view bytes, const std::string& fileName) : bytes_(bytes), fileName_(fileName) {}
+  StrictReader(std::string_view bytes, const std::filesystem::path& fileName) : bytes_(bytes), fileName_(fileName) {}
 
   PdbDatabase Read() {
     PdbDatabase db;
@@ -295,12 +295,12 @@ class StrictReader {
   }
 
   std::string_view bytes_;
-  const std::string& fileName_;
+  const std::filesystem::path& fileName_;
 };
 
 }  // namespace
 
-PdbDatabase ReadPdb(std::string_view bytes, const std::string& fileName) {
+PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName) {
   return StrictReader(bytes, fileName).Read();
 }
 
@@ -317,7 +317,7 @@ PdbDatabase ReadPdbFile(const std::filesystem::path& path) {
     if (got == 0) break;
     bytes.append(chunk.data(), got);
   }
-  return ReadPdb(bytes, ShownPath(path));
+  return ReadPdb(bytes, path);
 }
 
 }  // namespace korvel

@@ -113,7 +113,7 @@ struct PdbDatabase {
 // Checks `bytes`, a whole database file, as a strict reader of the format does
 // and returns what it holds. Throws PdbFormatError naming `fileName`, the offset
 // and what is wrong; never returns part of a damaged file.
-PdbDatabase ReadPdb(std::string_view bytes, const std::string& fileName);
+PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName);
 
 // Reads the file at `path` whole and checks it as ReadPdb does; throws
 // ConvertError when it cannot be read.
