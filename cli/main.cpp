@@ -54,37 +54,29 @@ void RefuseEmptyNames(const Options& options) {
 
 Options ParseOptions(const std::vector<std::string_view>& args) {
   Options options;
-  std::vector<std::string_view> sources;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    std::string value;
-    if (optionsEnded || arg == "-" || arg.empty() || arg.front() != '-') {
-      sources.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (korvel::cli::TakeValue(args, i, "-k", "--kind", value)) {
-      options.kind = ParseKind(value);
-    } else if (korvel::cli::TakeValue(args, i, "-n", "--name", value)) {
-      options.name = value;
-    } else if (korvel::cli::TakeValue(args, i, "-o", "--output", value)) {
-      options.output = value;
-    } else if (arg == "-v" || arg == "--verbose") {
-      options.verbose = true;
-    } else if (arg == "--list") {
-      options.list = true;
-    } else if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      throw korvel::cli::UsageError{Msg::UnknownOption, std::string(arg)};
-    }
-  }
+  const korvel::cli::CommandLine line =
+      korvel::cli::SplitCommandLine(args, [&](const std::vector<std::string_view>& words, std::size_t& i) {
+        const std::string_view arg = words[i];
+        std::string value;
+        if (korvel::cli::TakeValue(words, i, "-k", "--kind", value)) {
+          options.kind = ParseKind(value);
+        } else if (korvel::cli::TakeValue(words, i, "-n", "--name", value)) {
+          options.name = value;
+        } else if (korvel::cli::TakeValue(words, i, "-o", "--output", value)) {
+          options.output = value;
+        } else if (arg == "-v" || arg == "--verbose") {
+          options.verbose = true;
+        } else if (arg == "--list") {
+          options.list = true;
+        } else {
+          return false;
+        }
+        return true;
+      });
+  options.help = line.help;
+  options.version = line.version;
   if (options.help || options.version) return options;
-  if (sources.empty()) throw korvel::cli::UsageError{Msg::NoSource};
-  if (sources.size() > 1) throw korvel::cli::UsageError{Msg::OneSourceAtATime, "", sources.size()};
-  options.source = sources.front();
+  options.source = korvel::cli::OneOperand(line, Msg::NoSource, Msg::OneSourceAtATime);
   RefuseEmptyNames(options);
   return options;
 }

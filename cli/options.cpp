@@ -22,6 +22,36 @@ bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::s
   return true;
 }
 
+CommandLine SplitCommandLine(
+    const std::vector<std::string_view>& args,
+    const std::function<bool(const std::vector<std::string_view>&, std::size_t&)>& takeOption) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg.front() != '-') {
+      line.operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (takeOption(args, i)) {
+      continue;
+    } else if (arg == "-h" || arg == "--help") {
+      line.help = true;
+    } else if (arg == "--version") {
+      line.version = true;
+    } else {
+      throw UsageError{messages::Msg::UnknownOption, std::string(arg)};
+    }
+  }
+  return line;
+}
+
+std::string_view OneOperand(const CommandLine& line, messages::Msg none, messages::Msg tooMany) {
+  if (line.operands.empty()) throw UsageError{none};
+  if (line.operands.size() > 1) throw UsageError{tooMany, "", line.operands.size()};
+  return line.operands.front();
+}
+
 std::string UsageMessage(messages::Language language, const UsageError& error) {
   // What the user typed may hold terminal controls: shown escaped.
   const std::string shown = Printable(error.text);

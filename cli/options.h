@@ -31,6 +31,23 @@ struct UsageError {
 bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view shortName,
                std::string_view longName, std::string& value);
 
+// What every program's command line has: the operands (words that are not
+// options: "-", and all after "--"), and whether --help or --version was asked.
+struct CommandLine {
+  std::vector<std::string_view> operands;
+  bool help = false;
+  bool version = false;
+};
+
+// Takes the program's own options with `takeOption`, which looks at args[i]
+// (moving i past a value, through TakeValue) and says whether it was one;
+// -h/--help and --version are taken here, and any other option is a usage error.
+CommandLine SplitCommandLine(const std::vector<std::string_view>& args,
+                             const std::function<bool(const std::vector<std::string_view>&, std::size_t&)>& takeOption);
+
+// The one operand of `line`; a usage error `none` or `tooMany` otherwise.
+std::string_view OneOperand(const CommandLine& line, messages::Msg none, messages::Msg tooMany);
+
 // The sentence for a usage error; what the user typed is shown escaped.
 std::string UsageMessage(messages::Language language, const UsageError& error);
 

@@ -34,34 +34,26 @@ struct Options {
 
 Options ParseOptions(const std::vector<std::string_view>& args) {
   Options options;
-  std::vector<std::string_view> databases;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    std::string value;
-    if (optionsEnded || arg == "-" || arg.empty() || arg.front() != '-') {
-      databases.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (korvel::cli::TakeValue(args, i, "-o", "--output", value)) {
-      options.output = value;
-    } else if (arg == "--info") {
-      options.info = true;
-    } else if (arg == "--force") {
-      options.force = true;
-    } else if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      throw korvel::cli::UsageError{Msg::UnknownOption, std::string(arg)};
-    }
-  }
+  const korvel::cli::CommandLine line =
+      korvel::cli::SplitCommandLine(args, [&](const std::vector<std::string_view>& words, std::size_t& i) {
+        const std::string_view arg = words[i];
+        std::string value;
+        if (korvel::cli::TakeValue(words, i, "-o", "--output", value)) {
+          options.output = value;
+        } else if (arg == "--info") {
+          options.info = true;
+        } else if (arg == "--force") {
+          options.force = true;
+        } else {
+          return false;
+        }
+        return true;
+      });
+  options.help = line.help;
+  options.version = line.version;
   if (options.help || options.version) return options;
-  if (databases.empty()) throw korvel::cli::UsageError{Msg::NoDatabase};
-  if (databases.size() > 1) throw korvel::cli::UsageError{Msg::OneDatabaseAtATime, "", databases.size()};
+  options.database = korvel::cli::OneOperand(line, Msg::NoDatabase, Msg::OneDatabaseAtATime);
   if (options.info && options.output) throw korvel::cli::UsageError{Msg::InfoTakesNoOutput};
-  options.database = databases.front();
   return options;
 }
 
