@@ -4,7 +4,7 @@
 
 #include "convert/conversion.h"
 #include "convert/error.h"
-#include "convert/palm_db.h"
+#include "convert/format/palm_db.h"
 #include "convert/text.h"
 #include "vcl/SysUtils.h"
 

@@ -11,11 +11,11 @@
 #include "cli/options.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
-#include "convert/file_io.h"
-#include "convert/list_writer.h"
+#include "convert/files/file_io.h"
+#include "convert/format/list_writer.h"
 #include "convert/messages/messages.h"
-#include "convert/pdb_reader.h"
-#include "convert/platform.h"
+#include "convert/format/pdb_reader.h"
+#include "convert/platform/files.h"
 
 namespace {
 

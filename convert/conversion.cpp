@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "convert/error.h"
-#include "convert/file_io.h"
-#include "convert/palm_db.h"
-#include "convert/platform.h"
+#include "convert/files/file_io.h"
+#include "convert/format/palm_db.h"
+#include "convert/platform/files.h"
 
 namespace korvel {
 namespace {

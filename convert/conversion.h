@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/data_kind.h"
-#include "convert/source_list.h"
+#include "convert/format/data_kind.h"
+#include "convert/format/source_list.h"
 
 namespace korvel {
 

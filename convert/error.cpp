@@ -1,7 +1,7 @@
 #include "convert/error.h"
 
 #include "convert/cp932.h"
-#include "convert/platform.h"
+#include "convert/platform/files.h"
 
 namespace korvel {
 namespace {

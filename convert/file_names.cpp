@@ -1,6 +1,6 @@
 #include "convert/file_names.h"
 
-#include "convert/platform.h"
+#include "convert/platform/files.h"
 
 namespace korvel {
 

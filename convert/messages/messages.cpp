@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "convert/platform.h"
+#include "convert/platform/files.h"
 
 namespace korvel::messages {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "convert/error.h"
-#include "convert/palm_db.h"
+#include "convert/format/palm_db.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/test_files.h"
 

@@ -1,4 +1,4 @@
-#include "convert/pdb_reader.h"
+#include "convert/format/pdb_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "convert/list_writer.h"
-#include "convert/pdb_reader.h"
+#include "convert/format/list_writer.h"
+#include "convert/format/pdb_reader.h"
 #include "tests/support/test_files.h"
 
 namespace korvel {

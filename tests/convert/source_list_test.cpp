@@ -1,10 +1,10 @@
-#include "convert/source_list.h"
+#include "convert/format/source_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "convert/file_io.h"
+#include "convert/files/file_io.h"
 #include "tests/support/test_files.h"
 
 namespace korvel {

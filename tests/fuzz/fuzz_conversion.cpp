@@ -9,8 +9,8 @@
 
 #include "convert/conversion.h"
 #include "convert/error.h"
-#include "convert/list_writer.h"
-#include "convert/pdb_reader.h"
+#include "convert/format/list_writer.h"
+#include "convert/format/pdb_reader.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/string_sink.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/source_list.h"
+#include "convert/format/source_list.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/file_io.h"
+#include "convert/files/file_io.h"
 
 namespace korvel::test {
 

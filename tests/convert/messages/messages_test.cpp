@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/platform.h"
+#include "convert/platform/files.h"
 
 namespace korvel::messages {
 namespace {

@@ -1,11 +1,11 @@
-#include "convert/pdb_reader.h"
+#include "convert/format/pdb_reader.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "convert/cp932.h"
-#include "convert/palm_db.h"
-#include "convert/platform.h"
+#include "convert/format/palm_db.h"
+#include "convert/platform/files.h"
 
 namespace korvel {
 namespace {

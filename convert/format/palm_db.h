@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "convert/data_kind.h"
-#include "convert/file_io.h"
-#include "convert/source_list.h"
+#include "convert/format/data_kind.h"
+#include "convert/files/file_io.h"
+#include "convert/format/source_list.h"
 
 namespace korvel {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "convert/data_kind.h"
+#include "convert/format/data_kind.h"
 #include "convert/error.h"
-#include "convert/source_list.h"
+#include "convert/format/source_list.h"
 
 namespace korvel {
 

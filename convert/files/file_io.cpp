@@ -1,4 +1,4 @@
-#include "convert/file_io.h"
+#include "convert/files/file_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "convert/error.h"
-#include "convert/source_list.h"
+#include "convert/format/source_list.h"
 
 namespace korvel {
 namespace fs = std::filesystem;

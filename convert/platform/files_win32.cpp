@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "convert/interrupt_cleanup.h"
-#include "convert/platform.h"
+#include "convert/platform/interrupt_slots.h"
+#include "convert/platform/files.h"
 
 namespace korvel::platform {
 namespace fs = std::filesystem;

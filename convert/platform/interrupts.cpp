@@ -1,8 +1,8 @@
 // The part of InterruptCleanup that is the same on every system; each
 // platform file installs the handler that reads the slots.
-#include "convert/interrupt_cleanup.h"
+#include "convert/platform/interrupt_slots.h"
 
-#include "convert/platform.h"
+#include "convert/platform/files.h"
 
 namespace korvel::platform {
 

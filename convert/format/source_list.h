@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/data_kind.h"
+#include "convert/format/data_kind.h"
 
 namespace korvel {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/data_kind.h"
-#include "convert/file_io.h"
-#include "convert/pdb_reader.h"
+#include "convert/format/data_kind.h"
+#include "convert/files/file_io.h"
+#include "convert/format/pdb_reader.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "convert/palm_db.h"
+#include "convert/format/palm_db.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "convert/list_writer.h"
+#include "convert/format/list_writer.h"
 
 #include <algorithm>
 #include <string_view>

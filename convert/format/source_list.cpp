@@ -1,4 +1,4 @@
-#include "convert/source_list.h"
+#include "convert/format/source_list.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/platform.h"
-#include "convert/source_list.h"
+#include "convert/platform/files.h"
+#include "convert/format/source_list.h"
 
 namespace korvel {
 
