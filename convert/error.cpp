@@ -1,7 +1,7 @@
 #include "convert/error.h"
 
 #include "convert/cp932.h"
-#include "convert/platform/files.h"
+#include "convert/platform/language.h"
 
 namespace korvel {
 namespace {

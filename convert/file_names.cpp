@@ -1,6 +1,6 @@
 #include "convert/file_names.h"
 
-#include "convert/platform/files.h"
+#include "convert/platform/paths.h"
 
 namespace korvel {
 

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/platform/files.h"
 #include "convert/format/source_list.h"
+#include "convert/platform/files.h"
+#include "convert/platform/interrupts.h"
 
 namespace korvel {
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "convert/platform/files.h"
+#include "convert/platform/language.h"
 
 namespace korvel::messages {
 namespace {

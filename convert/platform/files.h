@@ -1,14 +1,12 @@
 #pragma once
 
-// The few operations of the operating system that the conversion needs. One
-// source file per system implements them (platform_posix.cpp, ...); nothing
-// else in the conversion depends on the system. Failures set `error` to the
-// system's reason and leave nothing behind.
+// The operations on files that the conversion needs of the operating system.
+// One source file per system implements them (files_posix.cpp, ...). Failures
+// set `error` to the system's reason and leave nothing behind.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -108,42 +106,5 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // False when the existing file `path` may not be written by this process.
 bool MayWrite(const std::filesystem::path& path);
-
-// From the first of these on, an interruption (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT; on a console its break and close events) first removes every file
-// registered with one that lives, then ends the process as the interruption
-// would have (one the process ignores stays ignored); and a write past the
-// file-size limit fails as a write instead of ending the process. Safe to nest
-// and to hold several at once.
-class InterruptCleanup {
- public:
-  InterruptCleanup();
-  ~InterruptCleanup();
-  InterruptCleanup(const InterruptCleanup&) = delete;
-  InterruptCleanup& operator=(const InterruptCleanup&) = delete;
-
-  // `path` is removed if the process is interrupted from now on, until Forget().
-  void RemoveOnInterrupt(const std::filesystem::path& path);
-  void Forget() noexcept;
-
- private:
-  std::filesystem::path path_;
-  int slot_ = -1;
-};
-
-// The characters after which the name part of a path begins: "/" on POSIX;
-// "\\", "/" and a drive's ":" on Windows.
-std::string_view PathSeparators();
-
-// True when the user's settings ask for Japanese: on POSIX the locale
-// (LC_ALL, LC_MESSAGES, LANG, then LANGUAGE as gettext reads them), on
-// Windows the user's display language.
-bool UserPrefersJapanese();
-
-enum class ReasonLanguage { English, Japanese };
-
-// The system's own reason for `error`: in English, or in Japanese where the
-// system has it (on POSIX: under the locale the program set with setlocale).
-std::string SystemReason(const std::error_code& error, ReasonLanguage language);
 
 }  // namespace korvel::platform

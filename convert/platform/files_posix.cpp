@@ -1,21 +1,15 @@
-// The system operations on Linux and other POSIX systems.
+// The file operations on Linux and other POSIX systems.
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
 
-#include "convert/platform/interrupt_slots.h"
 #include "convert/platform/files.h"
+#include "convert/platform/interrupts.h"
 
 namespace korvel::platform {
 namespace fs = std::filesystem;
@@ -233,96 +227,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 bool MayWrite(const fs::path& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS);
-}
-
-// The interruption handling. The handlers are installed with the first
-// InterruptCleanup and stay: with nothing registered they end the process as
-// the signal would have. The handler may only touch what is safe in a signal
-// handler: the slots hold the registered paths' C strings.
-namespace {
-
-constexpr std::array<int, 4> kInterruptions = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-std::array<struct sigaction, kInterruptions.size()> gPrevious{};
-
-extern "C" void RemoveAndEnd(int signal) {
-  for (auto& slot : gFilesToRemove) {
-    if (const char* path = slot.load()) ::unlink(path);
-  }
-  for (std::size_t i = 0; i < kInterruptions.size(); ++i) {
-    if (kInterruptions[i] == signal) ::sigaction(signal, &gPrevious[i], nullptr);
-  }
-  // Handled with SA_NODEFER, so the raised signal acts at once.
-  ::raise(signal);
-}
-
-void InstallHandlers() {
-  struct sigaction action {};
-  action.sa_handler = RemoveAndEnd;
-  action.sa_flags = SA_NODEFER | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kInterruptions.size(); ++i) {
-    ::sigaction(kInterruptions[i], nullptr, &gPrevious[i]);
-    // A signal the process was told to ignore (nohup, a background job) stays ignored.
-    if (gPrevious[i].sa_handler != SIG_IGN) ::sigaction(kInterruptions[i], &action, nullptr);
-  }
-  struct sigaction fileSize {};
-  ::sigaction(SIGXFSZ, nullptr, &fileSize);
-  if (fileSize.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
-}
-
-}  // namespace
-
-InterruptCleanup::InterruptCleanup() {
-  static std::once_flag installed;
-  std::call_once(installed, InstallHandlers);
-}
-
-InterruptCleanup::~InterruptCleanup() { Forget(); }
-
-// The user's language.
-namespace {
-
-std::string_view Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// True for "ja", "ja_JP", "ja_JP.UTF-8", "ja@..." when `language` is "ja".
-bool LanguageIs(std::string_view locale, std::string_view language) {
-  return locale.substr(0, language.size()) == language &&
-         (locale.size() == language.size() || locale.find_first_of("_.@") == language.size());
-}
-
-}  // namespace
-
-std::string_view PathSeparators() { return "/"; }
-
-bool UserPrefersJapanese() {
-  std::string_view locale = Setting("LC_ALL");
-  if (locale.empty()) locale = Setting("LC_MESSAGES");
-  if (locale.empty()) locale = Setting("LANG");
-  // Like gettext: the C locale (C.UTF-8 too) means untranslated, whatever LANGUAGE says.
-  if (locale.empty() || LanguageIs(locale, "C") || locale == "POSIX") return false;
-  // LANGUAGE lists languages by preference; ones we have no texts for are passed over.
-  std::string_view languages = Setting("LANGUAGE");
-  while (!languages.empty()) {
-    const std::size_t colon = languages.find(':');
-    const std::string_view language = languages.substr(0, colon);
-    if (LanguageIs(language, "ja")) return true;
-    if (language == "C" || LanguageIs(language, "en")) return false;
-    languages.remove_prefix(colon == std::string_view::npos ? languages.size() : colon + 1);
-  }
-  return LanguageIs(locale, "ja");
-}
-
-std::string SystemReason(const std::error_code& error, ReasonLanguage language) {
-  const bool errnoValue = error.category() == std::generic_category() || error.category() == std::system_category();
-  if (language == ReasonLanguage::Japanese || !errnoValue) return error.message();
-  // The C locale's texts are English, whatever locale the program runs under.
-  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-  if (cLocale == locale_t{}) return error.message();
-  return ::strerror_l(error.value(), cLocale);
 }
 
 }  // namespace korvel::platform

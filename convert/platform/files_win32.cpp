@@ -1,13 +1,11 @@
-// The system operations on Windows, with wide-character calls throughout, so
+// The file operations on Windows, with wide-character calls throughout, so
 // that paths reach the system as UTF-16 whatever the ANSI code page.
 #include <windows.h>
 
 #include <cstdio>
-#include <mutex>
 #include <random>
 #include <string>
 
-#include "convert/platform/interrupt_slots.h"
 #include "convert/platform/files.h"
 
 namespace korvel::platform {
@@ -71,13 +69,6 @@ bool IdentityOf(const fs::path& path, FileIdentity& identity) {
   if (error || !::GetFileInformationByHandle(HandleOf(file), &information)) return false;
   identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
   return true;
-}
-
-std::string Utf8(const wchar_t* text, int length) {
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) ::WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
 }
 
 }  // namespace
@@ -206,64 +197,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 bool MayWrite(const fs::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
-// The interruption handling: Windows tells a console program of Ctrl+C,
-// Ctrl+Break and the closing of its console on a thread of its own, which
-// removes the registered files and then lets the system end the process as
-// it would have (exit status 0xC000013A for Ctrl+C).
-namespace {
-
-std::mutex gMutex;
-int gLive = 0;
-
-BOOL WINAPI RemoveAndEnd(DWORD) {
-  for (auto& slot : gFilesToRemove) {
-    if (const wchar_t* path = slot.load()) ::DeleteFileW(path);
-  }
-  return FALSE;  // the next handler, at last the system's, ends the process
-}
-
-}  // namespace
-
-InterruptCleanup::InterruptCleanup() {
-  const std::lock_guard<std::mutex> lock(gMutex);
-  if (gLive++ == 0) ::SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
-}
-
-InterruptCleanup::~InterruptCleanup() {
-  Forget();
-  const std::lock_guard<std::mutex> lock(gMutex);
-  if (--gLive == 0) ::SetConsoleCtrlHandler(RemoveAndEnd, FALSE);
-}
-
-std::string_view PathSeparators() { return "\\/:"; }
-
-// The user's language and the system's reasons: the display language that
-// the user chose in Windows, and the system's own messages in it.
-bool UserPrefersJapanese() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE; }
-
-std::string SystemReason(const std::error_code& error, ReasonLanguage language) {
-  if (error.category() != std::system_category()) return error.message();
-  const auto format = [&](DWORD languageId, wchar_t*& text) {
-    return ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                            nullptr, static_cast<DWORD>(error.value()), languageId, reinterpret_cast<wchar_t*>(&text),
-                            0, nullptr);
-  };
-  wchar_t* text = nullptr;
-  DWORD length = 0;
-  if (language == ReasonLanguage::English) length = format(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text);
-  // Language 0: the thread's, then the user's display language, as Windows looks them up.
-  if (length == 0) length = format(0, text);
-  if (length == 0 || text == nullptr) return error.message();
-  DWORD end = length;
-  while (end > 0 && (text[end - 1] == L'\r' || text[end - 1] == L'\n' || text[end - 1] == L' ' ||
-                     text[end - 1] == L'.' || text[end - 1] == L'\x3002')) {
-    --end;
-  }
-  std::string reason = Utf8(text, static_cast<int>(end));
-  ::LocalFree(text);
-  return reason;
 }
 
 }  // namespace korvel::platform

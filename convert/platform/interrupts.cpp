@@ -2,7 +2,7 @@
 // platform file installs the handler that reads the slots.
 #include "convert/platform/interrupt_slots.h"
 
-#include "convert/platform/files.h"
+#include "convert/platform/interrupts.h"
 
 namespace korvel::platform {
 

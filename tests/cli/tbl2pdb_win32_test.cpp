@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/platform/files.h"
+#include "convert/platform/language.h"
 #include "tests/support/test_files.h"
 
 namespace korvel {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/platform/files.h"
+#include "convert/platform/interrupts.h"
 #include "tests/support/test_files.h"
 
 namespace korvel::platform {

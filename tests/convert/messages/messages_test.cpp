@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/platform/files.h"
+#include "convert/platform/language.h"
 
 namespace korvel::messages {
 namespace {

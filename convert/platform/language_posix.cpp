@@ -1,0 +1,53 @@
+// The user's language on Linux and other POSIX systems.
+#include <locale.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "convert/platform/language.h"
+
+namespace korvel::platform {
+namespace {
+
+std::string_view Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// True for "ja", "ja_JP", "ja_JP.UTF-8", "ja@..." when `language` is "ja".
+bool LanguageIs(std::string_view locale, std::string_view language) {
+  return locale.substr(0, language.size()) == language &&
+         (locale.size() == language.size() || locale.find_first_of("_.@") == language.size());
+}
+
+}  // namespace
+
+bool UserPrefersJapanese() {
+  std::string_view locale = Setting("LC_ALL");
+  if (locale.empty()) locale = Setting("LC_MESSAGES");
+  if (locale.empty()) locale = Setting("LANG");
+  // Like gettext: the C locale (C.UTF-8 too) means untranslated, whatever LANGUAGE says.
+  if (locale.empty() || LanguageIs(locale, "C") || locale == "POSIX") return false;
+  // LANGUAGE lists languages by preference; ones we have no texts for are passed over.
+  std::string_view languages = Setting("LANGUAGE");
+  while (!languages.empty()) {
+    const std::size_t colon = languages.find(':');
+    const std::string_view language = languages.substr(0, colon);
+    if (LanguageIs(language, "ja")) return true;
+    if (language == "C" || LanguageIs(language, "en")) return false;
+    languages.remove_prefix(colon == std::string_view::npos ? languages.size() : colon + 1);
+  }
+  return LanguageIs(locale, "ja");
+}
+
+std::string SystemReason(const std::error_code& error, ReasonLanguage language) {
+  const bool errnoValue = error.category() == std::generic_category() || error.category() == std::system_category();
+  if (language == ReasonLanguage::Japanese || !errnoValue) return error.message();
+  // The C locale's texts are English, whatever locale the program runs under.
+  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (cLocale == locale_t{}) return error.message();
+  return ::strerror_l(error.value(), cLocale);
+}
+
+}  // namespace korvel::platform
