@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "convert/files/file_io.h"
+#include "convert/format/byte_sink.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"

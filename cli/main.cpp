@@ -91,7 +91,7 @@ std::string ShownYear(const korvel::YearBytes& year) {
 }
 
 void ListRecords(const Options& options) {
-  const auto print = [](const korvel::RecordView& record) {
+  const auto print = [](const korvel::Record& record) {
     korvel::cli::Printf(stdout, "%s/%02u/%02u %s\n", ShownYear(record.year).c_str(), record.month, record.day,
                         korvel::cli::ShownText(record.text).c_str());
   };

@@ -1,6 +1,5 @@
 // pdb2tbl: reads a database back, strictly, and writes the source list that gives it again.
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,9 +12,10 @@
 #include "convert/error.h"
 #include "convert/files/file_io.h"
 #include "convert/format/list_writer.h"
-#include "convert/messages/messages.h"
 #include "convert/format/pdb_reader.h"
+#include "convert/messages/messages.h"
 #include "convert/platform/files.h"
+#include "convert/to_list.h"
 
 namespace {
 
@@ -57,19 +57,12 @@ Options ParseOptions(const std::vector<std::string_view>& args) {
   return options;
 }
 
-// Palm OS counts seconds from the start of 1904, in the handheld's local time.
 std::string ShownDate(Language language, std::uint32_t seconds) {
-  if (seconds == 0) return messages::Text(language, Msg::DateNotSet);
-  using namespace std::chrono;
-  const sys_seconds when = sys_days{year{1904} / January / 1} + std::chrono::seconds{seconds};
-  const sys_days day = floor<days>(when);
-  const year_month_day date{day};
-  const hh_mm_ss time{when - day};
+  const std::optional<korvel::PalmDate> date = korvel::PalmDateOf(seconds);
+  if (!date) return messages::Text(language, Msg::DateNotSet);
   char text[64];
-  std::snprintf(text, sizeof text, "%u (%04d-%02u-%02u %02lld:%02lld:%02lld)", seconds, static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
-                static_cast<long long>(time.seconds().count()));
+  std::snprintf(text, sizeof text, "%u (%04d-%02u-%02u %02u:%02u:%02u)", seconds, date->year, date->month, date->day,
+                date->hour, date->minute, date->second);
   return text;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The jobs on files: the shell (files/) around the byte jobs (to_database).
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,7 +9,8 @@
 #include <string_view>
 
 #include "convert/format/data_kind.h"
-#include "convert/format/source_list.h"
+#include "convert/format/record.h"
+#include "convert/to_database.h"
 
 namespace korvel {
 
@@ -29,27 +32,14 @@ enum class RunStage { Started, Finished };
 // succeeded, so a status line never stays on "busy" after a failure.
 using StatusCallback = std::function<void(RunStage)>;
 
-// What a conversion wrote: the record count and the name as stored (code page 932).
-struct ConversionSummary {
-  std::uint32_t records = 0;
-  std::string databaseName;
-};
-
 // Writes the database of `request`, reading the source list three times (a
 // source that can be read only once is kept in a private spool meanwhile).
 // Throws ConvertError; on any failure an existing output file stays as it was.
 ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status = {});
 
-struct RecordView {
-  YearBytes year;
-  std::uint8_t month;
-  std::uint8_t day;
-  std::string_view text;
-};
-
 // Calls `visit` for each record the source list yields for `kind`, in file order,
 // reading it once; with `dashIsStandardInput`, "-" is standard input.
 void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
-                   const std::function<void(const RecordView&)>& visit, bool dashIsStandardInput = false);
+                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput = false);
 
 }  // namespace korvel

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "convert/error.h"
+#include "convert/format/pdb_reader.h"
 #include "convert/format/source_list.h"
 
 namespace korvel {
@@ -99,6 +100,8 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
 }
 
 SourceFile::~SourceFile() = default;
+
+std::unique_ptr<ListPass> SourceFile::Pass() { return std::make_unique<LineReader>(*this); }
 
 LineReader::LineReader(const fs::path& path)
     : path_(path), owned_(OpenedSource(path)), buffer_(kCarryBytes + kReadBytes) {}
@@ -231,6 +234,22 @@ void OutputFile::Commit() {
     cleanup_.Forget();
   }
   committed_ = true;
+}
+
+PdbDatabase ReadPdbFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const platform::FileHandle file = platform::OpenForReading(path, error);
+  if (error) ThrowSystemError(messages::Msg::CannotOpenDatabase, path, error);
+  // One chunk past the limit is enough to know the file is too large.
+  std::string bytes;
+  std::vector<char> chunk(std::size_t{64} * 1024);
+  while (bytes.size() <= kMaxPdbFileBytes) {
+    const std::size_t got = platform::Read(file, chunk.data(), chunk.size(), error);
+    if (error) ThrowSystemError(messages::Msg::CannotReadDatabase, path, error);
+    if (got == 0) break;
+    bytes.append(chunk.data(), got);
+  }
+  return ReadPdb(bytes, path);
 }
 
 }  // namespace korvel

@@ -7,20 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/format/byte_sink.h"
+#include "convert/format/list_source.h"
+#include "convert/format/pdb_reader.h"
 #include "convert/format/source_list.h"
 #include "convert/platform/files.h"
 #include "convert/platform/interrupts.h"
 
 namespace korvel {
-
-// Where bytes of the database go: a file, or memory in tests.
-class ByteSink {
- public:
-  virtual void Write(std::string_view bytes) = 0;
-
- protected:
-  ~ByteSink() = default;
-};
 
 class Spool;
 
@@ -28,7 +22,7 @@ class Spool;
 // pipe, a FIFO or standard input can be read only once: when it is to be read
 // again, the first pass copies it into a private spool, which the later passes
 // read. Any other kind of file is refused.
-class SourceFile {
+class SourceFile final : public ListSource {
  public:
   enum class Passes { One, Several };
 
@@ -38,7 +32,10 @@ class SourceFile {
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const override { return path_; }
+  // The next pass; a source that can be read only once and has no spool
+  // refuses a second.
+  std::unique_ptr<ListPass> Pass() override;
 
  private:
   friend class LineReader;
@@ -56,7 +53,7 @@ inline constexpr std::uint64_t kMaxSpoolBytes = std::uint64_t{1} << 30;
 // each piece ends after a line feed, at the end of the file, or after
 // kMaxPieceBytes bytes. Binary: CR and 0x1A are ordinary bytes. Reads go
 // through one large buffer, so the cost per line is a memchr, not a call.
-class LineReader {
+class LineReader final : public ListPass {
  public:
   // One pass over the regular file `path`.
   explicit LineReader(const std::filesystem::path& path);
@@ -68,21 +65,14 @@ class LineReader {
 
   // The next piece, valid until the following call; false at the end of the file.
   // Inline: it runs once a line, three times over the list.
-  bool Next(std::string_view& piece) { return TakePiece(piece) || NextAfterRefill(piece); }
+  bool Next(std::string_view& piece) override { return TakePiece(piece) || NextAfterRefill(piece); }
 
  private:
   // Takes a whole piece from the buffer; false when the buffer may end inside one.
   bool TakePiece(std::string_view& piece) {
-    const std::size_t available = end_ - begin_;
-    const std::size_t window = available < kMaxPieceBytes ? available : kMaxPieceBytes;
-    const char* start = buffer_.data() + begin_;
-    std::size_t length = window;
-    if (const void* lineFeed = std::memchr(start, '\n', window)) {
-      length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) + 1;
-    } else if (window < kMaxPieceBytes && !(atEof_ && window > 0)) {
-      return false;
-    }
-    piece = std::string_view(start, length);
+    const std::size_t length = PieceLength(std::string_view(buffer_.data() + begin_, end_ - begin_), atEof_);
+    if (length == 0) return false;
+    piece = std::string_view(buffer_.data() + begin_, length);
     begin_ += length;
     return true;
   }
@@ -132,5 +122,9 @@ class OutputFile final : public ByteSink {
   std::size_t buffered_ = 0;
   bool committed_ = false;
 };
+
+// Reads the database file at `path` whole and checks it as ReadPdb does;
+// throws ConvertError when it cannot be read.
+PdbDatabase ReadPdbFile(const std::filesystem::path& path);
 
 }  // namespace korvel

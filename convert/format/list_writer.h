@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/format/byte_sink.h"
 #include "convert/format/data_kind.h"
-#include "convert/files/file_io.h"
 #include "convert/format/pdb_reader.h"
 
 namespace korvel {

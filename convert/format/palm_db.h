@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/format/byte_sink.h"
 #include "convert/format/data_kind.h"
-#include "convert/files/file_io.h"
 #include "convert/format/source_list.h"
 
 namespace korvel {

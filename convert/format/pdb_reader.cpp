@@ -5,7 +5,6 @@
 
 #include "convert/cp932.h"
 #include "convert/format/palm_db.h"
-#include "convert/platform/files.h"
 
 namespace korvel {
 namespace {
@@ -303,21 +302,4 @@ class StrictReader {
 PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName) {
   return StrictReader(bytes, fileName).Read();
 }
-
-PdbDatabase ReadPdbFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const platform::FileHandle file = platform::OpenForReading(path, error);
-  if (error) ThrowSystemError(messages::Msg::CannotOpenDatabase, path, error);
-  // One chunk past the limit is enough to know the file is too large.
-  std::string bytes;
-  std::vector<char> chunk(std::size_t{64} * 1024);
-  while (bytes.size() <= kMaxPdbFileBytes) {
-    const std::size_t got = platform::Read(file, chunk.data(), chunk.size(), error);
-    if (error) ThrowSystemError(messages::Msg::CannotReadDatabase, path, error);
-    if (got == 0) break;
-    bytes.append(chunk.data(), got);
-  }
-  return ReadPdb(bytes, path);
-}
-
 }  // namespace korvel

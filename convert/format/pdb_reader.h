@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "convert/format/data_kind.h"
 #include "convert/error.h"
+#include "convert/format/data_kind.h"
 #include "convert/format/source_list.h"
 
 namespace korvel {
@@ -100,23 +100,23 @@ struct PdbRecord {
   std::string text;
 };
 
-struct PdbDatabase {
+// What a database is, apart from its records.
+struct PdbSummary {
   PdbHeader header;
   DataKind kind = DataKind::Birthday;
-  std::vector<PdbRecord> records;
   std::uint64_t fileBytes = 0;
   std::vector<WriterDeparture> departures;  // empty: byte for byte as the converter writes it
 
   bool AsTheConverterWrites() const { return departures.empty(); }
 };
 
+struct PdbDatabase : PdbSummary {
+  std::vector<PdbRecord> records;
+};
+
 // Checks `bytes`, a whole database file, as a strict reader of the format does
 // and returns what it holds. Throws PdbFormatError naming `fileName`, the offset
 // and what is wrong; never returns part of a damaged file.
 PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName);
-
-// Reads the file at `path` whole and checks it as ReadPdb does; throws
-// ConvertError when it cannot be read.
-PdbDatabase ReadPdbFile(const std::filesystem::path& path);
 
 }  // namespace korvel

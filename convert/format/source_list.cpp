@@ -1,5 +1,7 @@
 #include "convert/format/source_list.h"
 
+#include "convert/format/list_source.h"
+
 #include <cstring>
 
 namespace korvel {
@@ -22,6 +24,22 @@ constexpr std::array<bool, 256> kTextStops = [] {
   for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
   return stops;
 }();
+
+// Cuts a list in memory as the line reader cuts a file.
+class BytePass final : public ListPass {
+ public:
+  explicit BytePass(std::string_view bytes) : rest_(bytes) {}
+  bool Next(std::string_view& piece) override {
+    const std::size_t length = PieceLength(rest_, true);
+    if (length == 0) return false;
+    piece = rest_.substr(0, length);
+    rest_.remove_prefix(length);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
 
 }  // namespace
 
@@ -72,5 +90,7 @@ std::string_view TextOf(const SourceLine& line, DataKind kind) {
   const std::string_view rest = bytes.substr(column);
   return rest.substr(0, TextLength(rest));
 }
+
+std::unique_ptr<ListPass> ListBytes::Pass() { return std::make_unique<BytePass>(bytes_); }
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "convert/format/data_kind.h"
@@ -12,6 +13,19 @@ namespace korvel {
 // A source list is read in pieces of at most this many bytes; a longer line is
 // cut into several pieces and each piece is judged as a line of its own.
 inline constexpr std::size_t kMaxPieceBytes = 639;
+
+// The length of the piece at the start of `buffered`, as a 640-byte line
+// reader cuts it: through the first line feed, else kMaxPieceBytes, else,
+// where `atEnd` says nothing follows, all of it. 0 when nothing is left or the
+// piece may go on past `buffered`.
+inline std::size_t PieceLength(std::string_view buffered, bool atEnd) {
+  const std::size_t window = buffered.size() < kMaxPieceBytes ? buffered.size() : kMaxPieceBytes;
+  if (window == 0) return 0;
+  if (const void* lineFeed = std::memchr(buffered.data(), '\n', window)) {
+    return static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffered.data()) + 1;
+  }
+  return window == kMaxPieceBytes || atEnd ? window : 0;
+}
 
 // One line (or piece of an over-long line) as the record rules see it: the
 // piece's own bytes, a zero byte among them included, with every byte past its

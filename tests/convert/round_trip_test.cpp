@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/files/file_io.h"
 #include "convert/format/list_writer.h"
 #include "convert/format/pdb_reader.h"
 #include "tests/support/test_files.h"

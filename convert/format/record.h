@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "convert/format/source_list.h"
+
+namespace korvel {
+
+// One record of a database, as a list line gives it and as a database stores
+// it. The text is code page 932 bytes, viewed where they lie (in a line, in a
+// database), and holds no zero byte.
+struct Record {
+  YearBytes year{};
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+  std::string_view text;
+};
+
+}  // namespace korvel

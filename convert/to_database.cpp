@@ -1,0 +1,85 @@
+#include "convert/to_database.h"
+
+#include "convert/error.h"
+#include "convert/format/palm_db.h"
+#include "convert/format/source_list.h"
+
+namespace korvel {
+namespace {
+
+using messages::Msg;
+using PassSummary = DatabaseWriter::PassSummary;
+
+void Add(PassSummary& summary, std::size_t textBytes) {
+  ++summary.records;
+  summary.lengthDigest = (summary.lengthDigest ^ textBytes) * 1099511628211ULL;
+}
+
+template <typename OnRecord>
+PassSummary ReadPass(ListSource& source, DataKind kind, OnRecord onRecord) {
+  PassSummary summary;
+  const std::unique_ptr<ListPass> pass = source.Pass();
+  std::string_view piece;
+  while (pass->Next(piece)) {
+    if (!StartsRecordLine(piece.front())) continue;
+    const SourceLine line(piece);
+    const std::string_view text = TextOf(line, kind);
+    Add(summary, text.size());
+    onRecord(line, text);
+  }
+  return summary;
+}
+
+void RefuseChangedSource(const ListSource& source, const PassSummary& first, const PassSummary& later) {
+  if (later == first) return;
+  throw ConvertError(Msg::SourceChanged, {.path = source.path()});
+}
+
+}  // namespace
+
+std::string PreparedDbName(std::string_view name) {
+  // A zero byte would end the name in its field; what follows it is never stored.
+  std::string shortened = ShortenDbName(name.substr(0, name.find('\0')));
+  if (shortened.empty()) throw ConvertError(Msg::DatabaseNameEmpty);
+  return shortened;
+}
+
+DatabaseWriter::DatabaseWriter(ListSource& source, DataKind kind) : source_(source), kind_(kind) {
+  std::uint64_t records = 0;
+  counted_ = ReadPass(source_, kind_, [&](const SourceLine&, std::string_view) {
+    if (++records > kMaxRecords)
+      throw ConvertError(Msg::TooManyRecords, {.path = source_.path(), .limit = kMaxRecords});
+  });
+}
+
+void DatabaseWriter::WriteTo(ByteSink& out, std::string_view databaseName) {
+  const std::uint32_t recordCount = records();
+  WriteDbHeader(out, static_cast<std::uint16_t>(recordCount), databaseName, kind_);
+
+  std::uint32_t nextOffset = kHeaderBytes + recordCount * kRecordEntryBytes;
+  const PassSummary listed = ReadPass(source_, kind_, [&](const SourceLine&, std::string_view text) {
+    WriteRecordEntry(out, nextOffset);
+    nextOffset += RecordBytes(text.size());
+  });
+  RefuseChangedSource(source_, counted_, listed);
+
+  const PassSummary written =
+      ReadPass(source_, kind_, [&](const SourceLine& line, std::string_view) { WriteRecord(out, line, kind_); });
+  RefuseChangedSource(source_, counted_, written);
+}
+
+void ForEachRecord(ListSource& source, DataKind kind, const std::function<void(const Record&)>& visit) {
+  ReadPass(source, kind, [&](const SourceLine& line, std::string_view text) {
+    visit(Record{YearOf(line), MonthOf(line), DayOf(line), text});
+  });
+}
+
+ConversionSummary ListToDatabase(std::string_view list, std::string_view databaseName, DataKind kind, ByteSink& out) {
+  std::string name = PreparedDbName(databaseName);
+  ListBytes source(list);
+  DatabaseWriter writer(source, kind);
+  writer.WriteTo(out, name);
+  return {writer.records(), std::move(name)};
+}
+
+}  // namespace korvel

@@ -1,0 +1,71 @@
+#pragma once
+
+// List to database: the three passes over a source list, from any source that
+// can be read again from its start (a file, its spool, bytes in memory), into
+// any ByteSink. Nothing here opens a file.
+//
+// The whole job on bytes in memory, as the web page calls it:
+//
+//   korvel::StringSink out;
+//   const korvel::ConversionSummary summary =
+//       korvel::ListToDatabase(listBytes, databaseName, korvel::DataKind::Birthday, out);
+//   // out.bytes() is the database file; summary.records its record count.
+//
+// Failures throw ConvertError (messages/ turns one into a sentence).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "convert/format/byte_sink.h"
+#include "convert/format/data_kind.h"
+#include "convert/format/list_source.h"
+#include "convert/format/record.h"
+
+namespace korvel {
+
+// What a conversion wrote: the record count and the name as stored (code page 932).
+struct ConversionSummary {
+  std::uint32_t records = 0;
+  std::string databaseName;
+};
+
+// A database name (code page 932 bytes) as its field stores it: up to a zero
+// byte, cut to whole characters within 31 bytes. Throws when nothing is left.
+std::string PreparedDbName(std::string_view name);
+
+// The three passes. Constructing it is pass 1, which counts the record lines
+// (and throws past kMaxRecords, at once: a list may be endless); WriteTo()
+// writes the header, then the record list from pass 2 and the records from
+// pass 3. A later pass that sees other records than the first throws, so an
+// entry never points at the wrong record.
+class DatabaseWriter {
+ public:
+  DatabaseWriter(ListSource& source, DataKind kind);
+  std::uint32_t records() const { return static_cast<std::uint32_t>(counted_.records); }
+  // `databaseName` as PreparedDbName() gives it.
+  void WriteTo(ByteSink& out, std::string_view databaseName);
+
+  // What a pass saw: how many records, and a digest of their text lengths.
+  struct PassSummary {
+    std::uint64_t records = 0;
+    std::uint64_t lengthDigest = 14695981039346656037ULL;
+    bool operator==(const PassSummary&) const = default;
+  };
+
+ private:
+  ListSource& source_;
+  DataKind kind_;
+  PassSummary counted_;
+};
+
+// Calls `visit` for each record of `source` for `kind`, in list order, in one pass.
+void ForEachRecord(ListSource& source, DataKind kind, const std::function<void(const Record&)>& visit);
+
+// The whole job on a list in memory: the database of `list` for `kind`, named
+// `databaseName` (code page 932 bytes, prepared as PreparedDbName does), into `out`.
+ConversionSummary ListToDatabase(std::string_view list, std::string_view databaseName, DataKind kind, ByteSink& out);
+
+}  // namespace korvel

@@ -1,0 +1,63 @@
+#pragma once
+
+// Database to list: the strict read of a database, what becomes of records
+// that no line of a list can carry, and the header's dates. Nothing here
+// opens a file.
+//
+// The whole job on bytes in memory, as the web page calls it:
+//
+//   korvel::StringSink list;
+//   const korvel::ListOutcome outcome =
+//       korvel::DatabaseToList(databaseBytes, "friends.pdb", korvel::UncarriedPolicy::Refuse, list);
+//   if (!outcome.written) { /* outcome.uncarried says which records and why */ }
+//
+// A damaged database throws PdbFormatError (a ConvertError) naming the offset
+// and what is wrong there; nothing is written then.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "convert/format/byte_sink.h"
+#include "convert/format/list_writer.h"
+#include "convert/format/pdb_reader.h"
+
+namespace korvel {
+
+// What becomes of records that no line carries (a text with a space, say).
+enum class UncarriedPolicy {
+  Refuse,    // nothing is written when there is one
+  LeaveOut,  // the list holds every other record (pdb2tbl --force)
+};
+
+struct ListOutcome {
+  PdbSummary database;
+  std::vector<UncarriedRecord> uncarried;  // in file order
+  bool written = false;                    // false only when Refuse met an uncarried record
+};
+
+// Reads `database`, a whole database file, strictly and writes the list that
+// gives its records again into `out`. `name` is the file name that errors give.
+ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
+                           ByteSink& out);
+
+// Reads `database` strictly for what its header and layout say (pdb2tbl --info).
+PdbSummary DescribeDatabase(std::string_view database, const std::filesystem::path& name);
+
+// A date of the header: Palm OS counts seconds from the start of 1904, in the
+// handheld's local time.
+struct PalmDate {
+  int year = 1904;
+  unsigned month = 1;
+  unsigned day = 1;
+  unsigned hour = 0;
+  unsigned minute = 0;
+  unsigned second = 0;
+};
+
+// The date of `seconds`; nullopt for 0, which means the date was never set.
+std::optional<PalmDate> PalmDateOf(std::uint32_t seconds);
+
+}  // namespace korvel

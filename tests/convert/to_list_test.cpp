@@ -1,0 +1,86 @@
+#include "convert/to_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/to_database.h"
+#include "tests/support/test_files.h"
+
+namespace korvel {
+namespace {
+
+std::string DatabaseOf(std::string_view list) {
+  StringSink out;
+  ListToDatabase(list, "friends", DataKind::Birthday, out);
+  return out.Take();
+}
+
+TEST(DatabaseToList, BytesInMemoryGiveAListThatConvertsBack) {
+  const std::string pdb = test::ReadDataFile("friends.birthday.pdb");
+  StringSink list;
+  const ListOutcome outcome = DatabaseToList(pdb, "friends.pdb", UncarriedPolicy::Refuse, list);
+  EXPECT_TRUE(outcome.written);
+  EXPECT_TRUE(outcome.uncarried.empty());
+  EXPECT_EQ(outcome.database.header.name, "friends");
+  EXPECT_EQ(outcome.database.header.recordCount, 8U);
+  EXPECT_TRUE(list.bytes().starts_with("# Korvel birthday database \"friends\"\n1975/08/25 xx TARO\n"));
+  EXPECT_TRUE(test::SameBytes(pdb, DatabaseOf(list.bytes())));
+}
+
+TEST(DatabaseToList, RecordsThatNoLineCarriesAreRefusedOrLeftOut) {
+  std::string pdb = DatabaseOf("1975/08/25 xx TARO\n1980/01/02 xx HANAKO\n");
+  pdb[pdb.size() - 4] = ' ';  // HANAKO becomes "HAN KO"
+  StringSink refused;
+  const ListOutcome none = DatabaseToList(pdb, "f.pdb", UncarriedPolicy::Refuse, refused);
+  EXPECT_FALSE(none.written);
+  EXPECT_EQ(refused.bytes(), "");
+  ASSERT_EQ(none.uncarried.size(), 1U);
+  EXPECT_EQ(none.uncarried[0].index, 1U);
+  EXPECT_EQ(none.uncarried[0].obstacle, LineObstacle::TextStopByte);
+  EXPECT_EQ(none.uncarried[0].position, 3U);
+
+  StringSink forced;
+  const ListOutcome rest = DatabaseToList(pdb, "f.pdb", UncarriedPolicy::LeaveOut, forced);
+  EXPECT_TRUE(rest.written);
+  EXPECT_EQ(rest.uncarried.size(), 1U);
+  EXPECT_EQ(forced.bytes(), "# Korvel birthday database \"friends\"\n1975/08/25 xx TARO\n");
+}
+
+TEST(DatabaseToList, ADamagedDatabaseWritesNothing) {
+  std::string pdb = test::ReadDataFile("friends.birthday.pdb");
+  pdb[142 + 6] = 'x';  // the first record's marker
+  StringSink list;
+  try {
+    DatabaseToList(pdb, "bad.pdb", UncarriedPolicy::LeaveOut, list);
+    FAIL() << "a damaged database was read";
+  } catch (const PdbFormatError& error) {
+    EXPECT_EQ(error.detail().fault, PdbFault::WrongMarker);
+    EXPECT_EQ(error.detail().offset, 148U);
+  }
+  EXPECT_EQ(list.bytes(), "");
+}
+
+TEST(PalmDateOf, CountsSecondsFromTheStartOf1904) {
+  EXPECT_FALSE(PalmDateOf(0));
+  struct Case {
+    std::uint32_t seconds;
+    int year;
+    unsigned month, day, hour, minute, second;
+  };
+  for (const Case& c : std::vector<Case>{{1, 1904, 1, 1, 0, 0, 1},
+                                         {86400 * 60, 1904, 3, 1, 0, 0, 0},  // 1904 is a leap year
+                                         {3786912000U, 2024, 1, 1, 0, 0, 0},
+                                         {0xFFFFFFFFU, 2040, 2, 6, 6, 28, 15}}) {
+    const std::optional<PalmDate> date = PalmDateOf(c.seconds);
+    ASSERT_TRUE(date) << c.seconds;
+    EXPECT_EQ(std::vector<unsigned>(
+                  {static_cast<unsigned>(date->year), date->month, date->day, date->hour, date->minute, date->second}),
+              std::vector<unsigned>({static_cast<unsigned>(c.year), c.month, c.day, c.hour, c.minute, c.second}))
+        << c.seconds;
+  }
+}
+
+}  // namespace
+}  // namespace korvel
