@@ -395,7 +395,9 @@ TEST_F(ConversionTest, SourceServedThreeTimesUnchangedConvertsNormally) {
     if (!steady.available()) GTEST_SKIP() << "fanotify needs CAP_SYS_ADMIN";
     Convert({steadyPath, "friends", output(), DataKind::Birthday});
   }
-  EXPECT_TRUE(SameBytes(Converted(kTwoRecords), ReadFile(output())));
+  // Read before Converted() writes the same output again.
+  const std::string written = ReadFile(output());
+  EXPECT_TRUE(SameBytes(Converted(kTwoRecords), written));
 }
 
 }  // namespace
