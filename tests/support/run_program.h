@@ -17,7 +17,10 @@ struct ProgramResult {
 struct Launch {
   std::string shellPrefix = "";  // a bash snippet run first, in the folder
   // As nobody:nogroup through setpriv when the tests run as root (as CI does),
-  // so that permissions apply; the folder is opened to everyone first.
+  // so that permissions apply. The folder is opened to everyone first, and a
+  // file named on the command line that nobody could not reach (the program,
+  // in a build under a private home) runs from a copy in a folder of its own
+  // that everyone can enter, removed afterwards.
   bool unprivileged = false;
   // When set, standard output is appended, as by ">>", to these bytes.
   std::optional<std::string> earlierOut = std::nullopt;
