@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "vcl/Testing.h"
 #include "vcl/win32/Win32Native.h"
@@ -113,8 +114,44 @@ Rect BoundsOf(const TControl& control) {
 
 String ClassOf(const TControl& control) { return ShownClass(HandleOf(control)); }
 
-// The backend makes no tool tips.
-bool HasToolTip(const TControl&) { return false; }
+namespace {
+
+bool HasToolFor(HWND toolTip, HWND window) {
+  const LRESULT count = SendMessageW(toolTip, TTM_GETTOOLCOUNT, 0, 0);
+  for (LRESULT index = 0; index < count; ++index) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    if (SendMessageW(toolTip, TTM_ENUMTOOLSW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tool)) == 0) {
+      continue;
+    }
+    const bool idIsWindow = (tool.uFlags & TTF_IDISHWND) != 0;
+    if (tool.hwnd == window || (idIsWindow && reinterpret_cast<HWND>(tool.uId) == window)) return true;
+  }
+  return false;
+}
+
+struct ToolTipSearch {
+  HWND window;
+  bool found;
+};
+
+BOOL CALLBACK FindToolTipFor(HWND at, LPARAM param) {
+  auto& search = *reinterpret_cast<ToolTipSearch*>(param);
+  wchar_t name[64] = {};
+  GetClassNameW(at, name, 64);
+  search.found = std::wcscmp(name, TOOLTIPS_CLASSW) == 0 && HasToolFor(at, search.window);
+  return search.found ? FALSE : TRUE;
+}
+
+}  // namespace
+
+// Tool tips are windows of their own: one of this thread's that has a tool
+// for the control.
+bool HasToolTip(const TControl& control) {
+  ToolTipSearch search{HandleOf(control), false};
+  EnumThreadWindows(GetCurrentThreadId(), FindToolTipFor, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 bool IsAbove(const TControl& upper, const TControl& lower) {
   for (HWND at = HandleOf(upper); at; at = GetWindow(at, GW_HWNDNEXT)) {
