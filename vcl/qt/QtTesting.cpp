@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QTest>
+#include <QWindow>
 
 #include "vcl/Testing.h"
 #include "vcl/qt/QtNative.h"
@@ -44,8 +45,9 @@ FormLook LookOf(const TForm& form) {
           window.height(), window.minimumSize() != window.maximumSize(), qt::FromQt(window.font().family()),
           window.font().pixelSize(), qt::FromQt(QFontInfo(window.font()).family()),
           !window.windowIcon().availableSizes().isEmpty(),
-          // Qt scales by itself; the layout's pixels are device-independent.
-          96};
+          // Qt scales by itself: the layout's pixels are device-independent,
+          // drawn at this many device pixels each.
+          qRound(96 * window.windowHandle()->devicePixelRatio())};
 }
 
 Rect BoundsOf(const TControl& control) { return FromQt(WidgetOf(control).geometry()); }
