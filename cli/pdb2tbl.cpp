@@ -8,14 +8,10 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "convert/conversion.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
-#include "convert/files/file_io.h"
-#include "convert/format/list_writer.h"
-#include "convert/format/pdb_reader.h"
 #include "convert/messages/messages.h"
-#include "convert/platform/files.h"
-#include "convert/to_list.h"
 
 namespace {
 
@@ -91,7 +87,7 @@ Msg DepartureEntry(korvel::WriterDeparture departure) {
 }
 
 // The header as text, one field a line.
-std::string InfoText(Language language, const korvel::PdbDatabase& db) {
+std::string InfoText(Language language, const korvel::PdbSummary& db) {
   const korvel::PdbHeader& h = db.header;
   const Msg kind = db.kind == korvel::DataKind::Anniversary ? Msg::KindAnniversaries : Msg::KindBirthdays;
   char attributes[16];
@@ -107,7 +103,7 @@ std::string InfoText(Language language, const korvel::PdbDatabase& db) {
                       {"created", ShownDate(language, h.creationDate)},
                       {"modified", ShownDate(language, h.modificationDate)},
                       {"backedUp", ShownDate(language, h.backupDate)},
-                      {"records", std::to_string(db.records.size())},
+                      {"records", std::to_string(db.header.recordCount)},
                       {"bytes", std::to_string(db.fileBytes)},
                       {"asWritten", messages::Text(language, db.AsTheConverterWrites() ? Msg::Yes : Msg::No)}});
   for (const korvel::WriterDeparture departure : db.departures) {
@@ -165,45 +161,44 @@ void Warn(Language language, const std::string& message) {
   korvel::cli::Printf(stderr, "%s\n", line.c_str());
 }
 
-void PrintInfo(Language language, const korvel::PdbDatabase& db) {
+void PrintInfo(Language language, const korvel::PdbSummary& db) {
   if (!korvel::cli::Write(stdout, InfoText(language, db)) || std::fflush(stdout) != 0) {
     throw korvel::ConvertError(Msg::CannotWriteStandardOutput,
                                {.reason = std::error_code(errno, std::generic_category())});
   }
 }
 
-// The list is bytes, written as they are: to standard output too, never as text.
-void WriteList(const Options& options, const korvel::PdbDatabase& db) {
-  const std::filesystem::path output = korvel::cli::PathOf(options.output.value_or("-"));
-  if (output != "-" && korvel::platform::SameFile(korvel::cli::PathOf(options.database), output)) {
-    throw korvel::ConvertError(Msg::OutputIsDatabase, {.path = output});
-  }
-  korvel::OutputFile out(output, true);
-  korvel::WriteSourceList(out, db);
-  out.Commit();
-}
-
-int Run(const Options& options, Language language) {
-  const korvel::PdbDatabase db = korvel::ReadPdbFile(korvel::cli::PathOf(options.database));
-  if (options.info) {
-    PrintInfo(language, db);
-    return 0;
-  }
-  const std::vector<korvel::UncarriedRecord> uncarried = korvel::UncarriedRecords(db);
-  if (!uncarried.empty() && !options.force) {
-    for (const korvel::UncarriedRecord& record : uncarried) {
+// Records that no line carries: each an error and nothing written, or, forced,
+// each a warning.
+int Report(Language language, const korvel::ListOutcome& outcome) {
+  if (!outcome.written) {
+    for (const korvel::UncarriedRecord& record : outcome.uncarried) {
       korvel::cli::ReportError(language, "pdb2tbl", UncarriedText(language, Msg::RecordFitsNoLine, record),
                                korvel::cli::kExitFailure);
     }
-    return korvel::cli::ReportError(language, "pdb2tbl",
-                                    NothingWrittenText(language, uncarried.size(), db.records.size()),
-                                    korvel::cli::kExitFailure);
+    return korvel::cli::ReportError(
+        language, "pdb2tbl",
+        NothingWrittenText(language, outcome.uncarried.size(), outcome.database.header.recordCount),
+        korvel::cli::kExitFailure);
   }
-  for (const korvel::UncarriedRecord& record : uncarried) {
+  for (const korvel::UncarriedRecord& record : outcome.uncarried) {
     Warn(language, UncarriedText(language, Msg::RecordLeftOut, record));
   }
-  WriteList(options, db);
   return 0;
+}
+
+int Run(const Options& options, Language language) {
+  const std::filesystem::path database = korvel::cli::PathOf(options.database);
+  if (options.info) {
+    PrintInfo(language, korvel::DescribeDatabaseFile(database));
+    return 0;
+  }
+  // The list is bytes, written as they are: to standard output too, never as text.
+  const korvel::ListRequest request{
+      .databasePath = database,
+      .outputPath = korvel::cli::PathOf(options.output.value_or("-")),
+      .policy = options.force ? korvel::UncarriedPolicy::LeaveOut : korvel::UncarriedPolicy::Refuse};
+  return Report(language, korvel::ConvertToList(request));
 }
 
 }  // namespace

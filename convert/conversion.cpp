@@ -5,7 +5,6 @@
 
 #include "convert/error.h"
 #include "convert/files/file_io.h"
-#include "convert/platform/files.h"
 
 namespace korvel {
 namespace {
@@ -32,19 +31,13 @@ void RefuseEmptyPaths(const ConversionRequest& request) {
   if (request.outputPath.empty()) throw ConvertError(Msg::OutputPathEmpty);
 }
 
-void RefuseOutputThatIsSource(const ConversionRequest& request) {
-  if (platform::SameFile(request.sourcePath, request.outputPath)) {
-    throw ConvertError(Msg::OutputIsSource, {.path = request.outputPath});
-  }
-}
-
 }  // namespace
 
 ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status) {
   const StatusScope scope(status);
   const std::string dbName = PreparedDbName(request.databaseName);
   RefuseEmptyPaths(request);
-  RefuseOutputThatIsSource(request);
+  RefuseOutputThatIsInput(request.sourcePath, request.outputPath, Msg::OutputIsSource);
 
   SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several);
   DatabaseWriter writer(source, request.kind);
@@ -61,5 +54,19 @@ void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
   SourceFile source(sourcePath, dashIsStandardInput, SourceFile::Passes::One);
   ForEachRecord(source, kind, visit);
 }
+
+ListOutcome ConvertToList(const ListRequest& request) {
+  const PdbDatabase db = ReadPdbFile(request.databasePath);
+  ListOutcome outcome = ListOutcomeFor(db, request.policy);
+  if (!outcome.written) return outcome;
+  if (request.outputPath != "-")
+    RefuseOutputThatIsInput(request.databasePath, request.outputPath, Msg::OutputIsDatabase);
+  OutputFile out(request.outputPath, true);
+  WriteSourceList(out, db);
+  out.Commit();
+  return outcome;
+}
+
+PdbSummary DescribeDatabaseFile(const std::filesystem::path& path) { return ReadPdbFile(path); }
 
 }  // namespace korvel

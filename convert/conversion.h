@@ -1,6 +1,7 @@
 #pragma once
 
-// The jobs on files: the shell (files/) around the byte jobs (to_database).
+// The jobs on files, one per direction: the shell of files (files/) around
+// the jobs on bytes (to_database, to_list).
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "convert/format/data_kind.h"
 #include "convert/format/record.h"
 #include "convert/to_database.h"
+#include "convert/to_list.h"
 
 namespace korvel {
 
@@ -41,5 +43,20 @@ ConversionSummary Convert(const ConversionRequest& request, const StatusCallback
 // reading it once; with `dashIsStandardInput`, "-" is standard input.
 void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
                    const std::function<void(const Record&)>& visit, bool dashIsStandardInput = false);
+
+// What one reading back needs.
+struct ListRequest {
+  std::filesystem::path databasePath;
+  std::filesystem::path outputPath = "-";  // "-": standard output
+  UncarriedPolicy policy = UncarriedPolicy::Refuse;
+};
+
+// Reads the database file of `request` strictly and writes the list that gives
+// its records again. When the outcome is not written, no file is made or
+// touched. Throws ConvertError (PdbFormatError for a damaged database).
+ListOutcome ConvertToList(const ListRequest& request);
+
+// What the database file at `path` is (pdb2tbl --info); throws as ConvertToList does.
+PdbSummary DescribeDatabaseFile(const std::filesystem::path& path);
 
 }  // namespace korvel

@@ -4,13 +4,17 @@
 
 namespace korvel {
 
+ListOutcome ListOutcomeFor(const PdbDatabase& db, UncarriedPolicy policy) {
+  ListOutcome outcome{db, UncarriedRecords(db)};
+  outcome.written = outcome.uncarried.empty() || policy == UncarriedPolicy::LeaveOut;
+  return outcome;
+}
+
 ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
                            ByteSink& out) {
   const PdbDatabase db = ReadPdb(database, name);
-  ListOutcome outcome{db, UncarriedRecords(db)};
-  if (!outcome.uncarried.empty() && policy == UncarriedPolicy::Refuse) return outcome;
-  WriteSourceList(out, db);
-  outcome.written = true;
+  ListOutcome outcome = ListOutcomeFor(db, policy);
+  if (outcome.written) WriteSourceList(out, db);
   return outcome;
 }
 

@@ -38,6 +38,10 @@ struct ListOutcome {
   bool written = false;                    // false only when Refuse met an uncarried record
 };
 
+// What becomes of `db` under `policy`: its uncarried records, and whether its
+// list is to be written.
+ListOutcome ListOutcomeFor(const PdbDatabase& db, UncarriedPolicy policy);
+
 // Reads `database`, a whole database file, strictly and writes the list that
 // gives its records again into `out`. `name` is the file name that errors give.
 ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,

@@ -252,4 +252,8 @@ PdbDatabase ReadPdbFile(const std::filesystem::path& path) {
   return ReadPdb(bytes, path);
 }
 
+void RefuseOutputThatIsInput(const fs::path& input, const fs::path& output, Msg step) {
+  if (platform::SameFile(input, output)) throw ConvertError(step, {.path = output});
+}
+
 }  // namespace korvel

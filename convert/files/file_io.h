@@ -11,6 +11,7 @@
 #include "convert/format/list_source.h"
 #include "convert/format/pdb_reader.h"
 #include "convert/format/source_list.h"
+#include "convert/messages/messages.h"
 #include "convert/platform/files.h"
 #include "convert/platform/interrupts.h"
 
@@ -126,5 +127,10 @@ class OutputFile final : public ByteSink {
 // Reads the database file at `path` whole and checks it as ReadPdb does;
 // throws ConvertError when it cannot be read.
 PdbDatabase ReadPdbFile(const std::filesystem::path& path);
+
+// Refuses to write `output` when it is the file `input` (any spelling, a
+// link, a hard link): the run would destroy what it reads. Throws `step`.
+void RefuseOutputThatIsInput(const std::filesystem::path& input, const std::filesystem::path& output,
+                             messages::Msg step);
 
 }  // namespace korvel
