@@ -33,11 +33,7 @@ const std::string kBirthdayList =
 class Pdb2TblTest : public ::testing::Test {
  protected:
   ProgramResult Run(const char* program, const std::vector<std::string>& args, const test::Launch& launch = {}) {
-    // The locale first, through env, whatever the test's own settings.
-    std::vector<std::string> command = {"env", "-u",   "LANGUAGE",         "-u",   "LC_MESSAGES",
-                                        "-u",  "LANG", "LC_ALL=" + locale, program};
-    command.insert(command.end(), args.begin(), args.end());
-    return test::RunProgram(command, dir.path(), launch);
+    return test::RunInLocale(locale, program, args, dir.path(), launch);
   }
   ProgramResult Pdb2Tbl(const std::vector<std::string>& args, const test::Launch& launch = {}) {
     return Run(KORVEL_PDB2TBL, args, launch);

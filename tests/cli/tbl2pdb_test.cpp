@@ -30,11 +30,7 @@ class Tbl2PdbTest : public ::testing::Test {
  protected:
   // Runs tbl2pdb in the test folder.
   CliResult Tbl2Pdb(const std::vector<std::string>& args, const Launch& launch = {}) {
-    // The locale first, through env, whatever the test's own settings.
-    std::vector<std::string> command = {"env", "-u",   "LANGUAGE",         "-u",          "LC_MESSAGES",
-                                        "-u",  "LANG", "LC_ALL=" + locale, KORVEL_TBL2PDB};
-    command.insert(command.end(), args.begin(), args.end());
-    return test::RunProgram(command, dir.path(), launch);
+    return test::RunInLocale(locale, KORVEL_TBL2PDB, args, dir.path(), launch);
   }
 
   void CopyFixture(const std::string& name) { fs::copy_file(test::DataPath("friends.tbl"), dir / name); }

@@ -93,4 +93,12 @@ ProgramResult RunProgram(const std::vector<std::string>& command, const std::fil
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath), ReadFile(errPath)};
 }
 
+ProgramResult RunInLocale(const std::string& locale, const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& folder, const Launch& launch) {
+  std::vector<std::string> command = {"env", "-u",   "LANGUAGE",         "-u",   "LC_MESSAGES",
+                                      "-u",  "LANG", "LC_ALL=" + locale, program};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram(command, folder, launch);
+}
+
 }  // namespace korvel::test

@@ -31,4 +31,9 @@ struct Launch {
 ProgramResult RunProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                          const Launch& launch = {});
 
+// Runs `program` with `args` as RunProgram does, under the locale `locale`
+// (LC_ALL, with LANGUAGE, LC_MESSAGES and LANG unset), whatever the test's own.
+ProgramResult RunInLocale(const std::string& locale, const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& folder, const Launch& launch = {});
+
 }  // namespace korvel::test
