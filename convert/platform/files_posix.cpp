@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "convert/platform/files.h"
+#include "convert/platform/hidden_name.h"
 #include "convert/platform/interrupts.h"
 
 namespace korvel::platform {
@@ -29,12 +29,6 @@ FileHandle Duplicate(int fd, std::error_code& error) {
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 fs::path FolderOrCurrent(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
-
-fs::path HiddenNameIn(const fs::path& folder, unsigned attempt) {
-  char name[40];
-  std::snprintf(name, sizeof name, ".korvel-%08x-%u.tmp", std::random_device{}(), attempt);
-  return folder.empty() ? fs::path(name) : folder / name;
-}
 
 // The descriptor number after `prefix` in `path`, or -1.
 int DescriptorNumberAfter(const std::string& path, const std::string& prefix) {

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "convert/platform/files.h"
+#include "convert/platform/hidden_name.h"
 
 namespace korvel::platform {
 namespace fs = std::filesystem;
@@ -43,12 +43,6 @@ FileHandle Duplicate(DWORD standardHandle, std::error_code& error) {
     return {};
   }
   return Wrapped(copy);
-}
-
-fs::path HiddenNameIn(const fs::path& folder, unsigned attempt) {
-  char name[40];
-  std::snprintf(name, sizeof name, ".korvel-%08x-%u.tmp", std::random_device{}(), attempt);
-  return folder.empty() ? fs::path(name) : folder / name;
 }
 
 struct FileIdentity {
