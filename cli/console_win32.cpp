@@ -6,18 +6,10 @@
 #include <windows.h>
 
 #include "cli/console.h"
+#include "convert/cp932.h"
 
 namespace korvel::cli {
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.pop_back();  // the terminating zero
-  return utf8;
-}
 
 std::wstring Utf16(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -57,6 +49,10 @@ int wmain(int argc, wchar_t** argv) {
   ::_setmode(::_fileno(stderr), _O_BINARY);
   ::_setmode(::_fileno(stdin), _O_BINARY);
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(korvel::cli::Utf8(argv[i]));
+  // wchar_t is UTF-16 on Windows.
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring_view arg(argv[i]);
+    args.push_back(korvel::cp932::Utf8FromUtf16(std::u16string(arg.begin(), arg.end())));
+  }
   return korvel::cli::Main(args);
 }

@@ -119,6 +119,47 @@ std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
   return {codePoint, length};
 }
 
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+  std::u16string utf16;
+  utf16.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const auto [code, length] = DecodeUtf8(utf8);
+    utf8.remove_prefix(length);
+    if (code == kNoCharacter) {
+      utf16 += static_cast<char16_t>(kReplacement);
+    } else if (code < 0x10000) {
+      utf16 += static_cast<char16_t>(code);
+    } else {
+      utf16 += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      utf16 += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+  }
+  return utf16;
+}
+
+std::string Utf8FromUtf16(std::u16string_view utf16) {
+  std::string utf8;
+  utf8.reserve(utf16.size());
+  for (std::size_t at = 0; at < utf16.size(); ++at) {
+    const char16_t unit = utf16[at];
+    if (IsHighSurrogate(unit) && at + 1 < utf16.size() && IsLowSurrogate(utf16[at + 1])) {
+      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (utf16[++at] - 0xDC00), utf8);
+    } else {
+      AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit, utf8);
+    }
+  }
+  return utf8;
+}
+
 bool IsCombiningSoundMark(char32_t codePoint) { return codePoint == 0x3099 || codePoint == 0x309A; }
 
 Encoding Encode(std::string_view utf8) {

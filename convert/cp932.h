@@ -61,4 +61,11 @@ std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text);
 
 void AppendUtf8(char32_t codePoint, std::string& text);
 
+// UTF-8 as UTF-16: each byte that DecodeUtf8 refuses becomes U+FFFD.
+std::u16string Utf16FromUtf8(std::string_view utf8);
+
+// UTF-16 (a window text, a wide string of Windows) as UTF-8: a surrogate
+// without its partner becomes U+FFFD.
+std::string Utf8FromUtf16(std::u16string_view utf16);
+
 }  // namespace korvel::cp932

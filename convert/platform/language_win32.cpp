@@ -2,19 +2,10 @@
 
 #include <string>
 
+#include "convert/cp932.h"
 #include "convert/platform/language.h"
 
 namespace korvel::platform {
-namespace {
-
-std::string Utf8(const wchar_t* text, int length) {
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) ::WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
-}
-
-}  // namespace
 
 // The user's language and the system's reasons: the display language that
 // the user chose in Windows, and the system's own messages in it.
@@ -38,7 +29,8 @@ std::string SystemReason(const std::error_code& error, ReasonLanguage language) 
                      text[end - 1] == L'.' || text[end - 1] == L'\x3002')) {
     --end;
   }
-  std::string reason = Utf8(text, static_cast<int>(end));
+  const std::wstring_view wide(text, end);
+  std::string reason = cp932::Utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
   ::LocalFree(text);
   return reason;
 }

@@ -28,11 +28,15 @@ TEST(String, ConvertsBetweenUtf8AndUtf16) {
   }
 }
 
+// Each byte that does not begin a valid character is one U+FFFD, as the
+// converter's own messages show each such byte as one \xNN.
 TEST(String, MalformedInputBecomesReplacementCharacters) {
-  EXPECT_EQ(String::FromUtf8("a\x82\xA0z").Utf16(), u"a\uFFFD\uFFFDz");  // Shift-JIS bytes
-  EXPECT_EQ(String::FromUtf8("\xC0\xAF").Utf16(), u"\uFFFD");            // overlong "/"
-  EXPECT_EQ(String::FromUtf8("\xED\xA0\x80").Utf16(), u"\uFFFD");        // a surrogate
-  EXPECT_EQ(String::FromUtf8("\xE6\x97").Utf16(), u"\uFFFD");            // cut short
+  EXPECT_EQ(String::FromUtf8("a\x82\xA0z").Utf16(), u"a\uFFFD\uFFFDz");                  // Shift-JIS bytes
+  EXPECT_EQ(String::FromUtf8("\xC0\xAF").Utf16(), u"\uFFFD\uFFFD");                      // overlong "/"
+  EXPECT_EQ(String::FromUtf8("\xC0\x80\x41").Utf16(), u"\uFFFD\uFFFDA");                 // overlong zero
+  EXPECT_EQ(String::FromUtf8("\xED\xA0\x80").Utf16(), u"\uFFFD\uFFFD\uFFFD");            // a surrogate
+  EXPECT_EQ(String::FromUtf8("\xF5\x80\x80\x80").Utf16(), u"\uFFFD\uFFFD\uFFFD\uFFFD");  // past U+10FFFF
+  EXPECT_EQ(String::FromUtf8("\xE6\x97").Utf16(), u"\uFFFD\uFFFD");                      // cut short
   EXPECT_EQ(String(u"\xD83C"
                    u"x")
                 .ToUtf8(),
