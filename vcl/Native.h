@@ -79,9 +79,6 @@ class Application {
 
 std::unique_ptr<Application> CreateApplication(int& argc, char** argv);
 
-// This system's folder separators; a path's name part follows the last one.
-std::u16string_view PathDelimiters();
-
 // The system's open dialog; the chosen file, or nullopt when cancelled.
 std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner);
 

@@ -65,8 +65,6 @@ std::unique_ptr<Application> CreateApplication(int& argc, char** argv) {
   return std::make_unique<qt::QtApplication>(argc, argv);
 }
 
-std::u16string_view PathDelimiters() { return u"/"; }
-
 std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner) {
   QFileDialog dialog(qt::WindowOf(owner));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

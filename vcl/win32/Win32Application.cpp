@@ -75,8 +75,6 @@ namespace vcl::native {
 
 std::unique_ptr<Application> CreateApplication(int&, char**) { return std::make_unique<win32::Win32Application>(); }
 
-std::u16string_view PathDelimiters() { return u"\\/:"; }
-
 std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner) {
   const std::u16string filters = win32::SystemFilter(filter);
   // It opens in the previous file's folder with that file's name filled in,
