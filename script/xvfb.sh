@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that need an X display of their own:
 #   start_xvfb SIZE   starts Xvfb at SIZE (WxHxD) on a display number that it
 #                     finds free itself, waits until it accepts clients,
