@@ -12,6 +12,7 @@ int main(int argc, char* argv[]) {
       using korvel::messages::Language;
       Application->SetLanguage(korvel::messages::UserLanguage() == Language::Japanese ? "ja" : "en");
       Application->SetTitle("Korvel Data Converter");
+      Application->SetDesktopEntry("org.korvel.DataConverter");
       Application->SetIcon(vcl::TIcon::FromResource("MAINICON"));
       Application->CreateForm(Form1);
       Application->Run();

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Draws the application icon, a grey gear wheel: 32 x 32 pixels in 16 colours as XPM,
-with --svg the same outline as a scalable SVG for today's desktops, or with --ico
-a Windows icon of the 32 x 32 picture and a 16 x 16 one reduced from it."""
+with --svg the same outline as a scalable SVG for today's desktops, with --png SIZE
+that outline smoothly at SIZE x SIZE pixels, or with --ico a Windows icon of the
+32 x 32 picture and a 16 x 16 one reduced from it."""
 import math
 import struct
 import sys
+import zlib
 
 SIZE = 32
 TEETH = 8
@@ -148,8 +150,61 @@ def ico():
     return out + b"".join(images)
 
 
+STROKE = 0.8
+
+
+def smooth_rgba_rows(size):
+    """The SVG's picture at size x size pixels: its light-to-dark diagonal, its
+    outline and its hole, each pixel from a grid of samples for smooth edges."""
+    grid = max(2, 256 // size)
+    n = size * grid
+    unit = SIZE / n
+    inside = [[inside_gear_point((i + 0.5) * unit, (j + 0.5) * unit) for i in range(n)] for j in range(n)]
+    reach = max(1, round(STROKE / unit))
+
+    def on_outline(i, j):
+        return any(not (0 <= i + di < n and 0 <= j + dj < n and inside[j + dj][i + di])
+                   for di, dj in ((reach, 0), (-reach, 0), (0, reach), (0, -reach)))
+
+    top, bottom = PALETTE["7"], PALETTE["1"]
+    ends = [tuple(int(c[k:k + 2], 16) for k in (1, 3, 5)) for c in (top, bottom)]
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            samples = []
+            for j in range(y * grid, (y + 1) * grid):
+                for i in range(x * grid, (x + 1) * grid):
+                    if not inside[j][i]:
+                        continue
+                    if on_outline(i, j):
+                        samples.append((0, 0, 0))
+                    else:
+                        t = min(1.0, max(0.0, ((i + j) * unit / 2 - 1) / (SIZE - 2)))
+                        samples.append(tuple(a + (b - a) * t for a, b in zip(*ends)))
+            if not samples:
+                row.append((0, 0, 0, 0))
+                continue
+            colour = tuple(round(sum(s[c] for s in samples) / len(samples)) for c in range(3))
+            row.append(colour + (round(255 * len(samples) / grid ** 2),))
+        rows.append(row)
+    return rows
+
+
+def png(size):
+    rows = smooth_rgba_rows(size)
+    raw = b"".join(b"\0" + bytes(v for pixel_ in row for v in pixel_) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
     if sys.argv[1:] == ["--ico"]:
         sys.stdout.buffer.write(ico())
+    elif len(sys.argv) == 3 and sys.argv[1] == "--png" and sys.argv[2].isdigit():
+        sys.stdout.buffer.write(png(int(sys.argv[2])))
     else:
         sys.stdout.write(svg() if sys.argv[1:] == ["--svg"] else xpm())

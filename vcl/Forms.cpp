@@ -47,6 +47,8 @@ void TApplication::SetIcon(const TIcon& icon) { native_->SetIcon(icon); }
 
 void TApplication::SetLanguage(const String& language) { native_->SetLanguage(language); }
 
+void TApplication::SetDesktopEntry(const String& name) { native_->SetDesktopEntry(name); }
+
 void TApplication::Run() {
   if (mainForm_) native_->Run(mainForm_->Native());
 }

@@ -56,6 +56,9 @@ class TApplication : public TComponent {
   // The language of the system's own texts in dialogs and buttons, as an ISO 639
   // code ("ja"); where the system has no texts in it, they stay as they are.
   void SetLanguage(const String& language);
+  // The desktop entry that starts the program ("org.example.App" for
+  // org.example.App.desktop), where the system's docks match windows to one.
+  void SetDesktopEntry(const String& name);
 
   // Creates a form owned by the application; the first one is the main form.
   template <class Form>

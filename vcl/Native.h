@@ -75,6 +75,9 @@ class Application {
   virtual void ShowErrorBox(const String& caption, const String& message, Form* owner) = 0;
   // The language of the backend's own texts in dialogs and buttons.
   virtual void SetLanguage(const String& language) = 0;
+  // The desktop's menu entry that starts the program, by its file name without
+  // ".desktop", so that docks match the program's windows to it.
+  virtual void SetDesktopEntry(const String& /*name*/) {}
 };
 
 std::unique_ptr<Application> CreateApplication(int& argc, char** argv);

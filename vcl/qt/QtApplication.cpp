@@ -18,7 +18,7 @@ QWidget* WindowOf(native::Form* form) { return form ? &static_cast<QtForm*>(form
 class QtApplication : public native::Application {
  public:
   QtApplication(int& argc, char** argv) : qt_(argc, argv) {}
-  void SetIcon(const TIcon& icon) override { QApplication::setWindowIcon(QIcon(IconResourcePath(icon))); }
+  void SetIcon(const TIcon& icon) override { QApplication::setWindowIcon(LoadIcon(icon)); }
   void Run(native::Form& mainForm) override {
     mainForm.Show();
     QApplication::exec();
@@ -29,6 +29,8 @@ class QtApplication : public native::Application {
   }
   // Qt's texts are English; for another language its translations (Debian's
   // qt6-translations-l10n) are loaded where they are installed.
+  // Also the window's app ID on Wayland.
+  void SetDesktopEntry(const String& name) override { QGuiApplication::setDesktopFileName(ToQt(name)); }
   void SetLanguage(const String& language) override {
     QCoreApplication::removeTranslator(&translator_);
     if (language == String("en")) return;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
@@ -105,7 +106,12 @@ QColor ToQt(TColor color) {
 
 }  // namespace
 
-QString IconResourcePath(const TIcon& icon) { return ":/vcl/icons/" + ToQt(icon.ResourceName()); }
+QIcon LoadIcon(const TIcon& icon) {
+  QIcon loaded;
+  const QDir pictures(":/vcl/icons/" + ToQt(icon.ResourceName()));
+  for (const QString& picture : pictures.entryList(QDir::Files)) loaded.addFile(pictures.filePath(picture));
+  return loaded;
+}
 
 QtForm::QtForm() : window_(std::make_unique<QWidget>()) {
   window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -134,7 +140,7 @@ void QtForm::SetFont(const String& family, int pixelHeight, const String& substi
   window_->setFont(font);
 }
 
-void QtForm::SetIcon(const TIcon& icon) { window_->setWindowIcon(QIcon(IconResourcePath(icon))); }
+void QtForm::SetIcon(const TIcon& icon) { window_->setWindowIcon(LoadIcon(icon)); }
 
 // Qt's focus chain and stacking follow the order of creation already.
 std::unique_ptr<native::Control> QtForm::CreateControl(native::ControlKind kind, native::ControlEvents events) {

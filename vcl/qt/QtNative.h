@@ -1,6 +1,7 @@
 #pragma once
 // The Qt backend's native parts, shared by its sources and its test driver.
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -51,7 +52,7 @@ class QtForm : public native::Form {
   bool fixed_ = false;
 };
 
-// Where the program's icons are among Qt's resources (see vcl_add_icon).
-QString IconResourcePath(const TIcon& icon);
+// The program's icon in every size it carries (see vcl_program_resources).
+QIcon LoadIcon(const TIcon& icon);
 
 }  // namespace vcl::qt
