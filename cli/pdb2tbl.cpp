@@ -152,6 +152,8 @@ std::string UncarriedText(Language language, Msg id, const korvel::UncarriedReco
 }
 
 std::string NothingWrittenText(Language language, std::size_t uncarried, std::size_t records) {
+  // With every record left out, --force would write none either.
+  if (uncarried == records) return messages::CountedText(language, Msg::NoRecordCarried, records);
   return messages::Text(language, Msg::NothingWritten,
                         {{"count", std::to_string(uncarried)}, {"total", std::to_string(records)}});
 }

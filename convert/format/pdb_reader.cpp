@@ -34,7 +34,7 @@ std::string Hex(std::uint64_t value, int digits) {
 // Stored codes are shown as they stand where printable, as \xNN elsewhere.
 std::string ShownCode(std::string_view code) {
   const auto shows = [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\'; };
-  return "\"" + cp932::EscapedBytes(code, shows) + "\"";
+  return cp932::EscapedBytes(code, shows);
 }
 
 messages::Msg FaultStep(const PdbFaultDetail& d) {

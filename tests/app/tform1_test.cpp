@@ -379,16 +379,16 @@ TEST_P(Failure, ReachesTheErrorBoxInTheUsersLanguageAndTheWindowStaysUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     TForm1, Failure,
-    ::testing::Values(FailureCase{"MissingSource", "missing.tbl", "friends", "out.pdb",
-                                  "cannot open the source list \"$DIR/missing.tbl\": $REASON",
-                                  "元のリスト「$DIR/missing.tbl」を開けません: $REASON"},
-                      FailureCase{
-                          "OutputIsTheSource", "friends.tbl", "friends", "friends.tbl",
-                          "the output file \"$DIR/friends.tbl\" is the source list itself; choose another output file",
-                          "出力ファイル「$DIR/friends.tbl」は元のリストそのものです。別の出力ファイルを選んでください"},
-                      FailureCase{"NameOutsideCodePage932", "friends.tbl", "🎂", "out.pdb",
-                                  "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\"",
-                                  "データベース名「🎂」にはコードページ 932 で表せない文字があります: 「🎂」"}),
+    ::testing::Values(
+        FailureCase{"MissingSource", "missing.tbl", "friends", "out.pdb",
+                    "cannot open the source list \"$DIR/missing.tbl\": $REASON",
+                    "変換元ファイル「$DIR/missing.tbl」を開けません: $REASON"},
+        FailureCase{"OutputIsTheSource", "friends.tbl", "friends", "friends.tbl",
+                    "the output file \"$DIR/friends.tbl\" is the source list itself; choose another output file",
+                    "出力ファイル「$DIR/friends.tbl」は変換元ファイルそのものです。別の出力ファイルを指定してください"},
+        FailureCase{"NameOutsideCodePage932", "friends.tbl", "🎂", "out.pdb",
+                    "the database name \"🎂\" has a character that code page 932 cannot hold: \"🎂\"",
+                    "データベース名「🎂」には、コードページ 932 で表せない文字「🎂」があります"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct KeyCase {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/display_width.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
 
@@ -121,7 +122,7 @@ TEST_F(Pdb2TblTest, InfoOfABackupSaysHowItDiffers) {
             "  - records have attributes set\n");
   locale = "ja_JP.UTF-8";
   EXPECT_EQ(Pdb2Tbl({"--info", "backup.pdb"}).out,
-            "名前:              \"友達\\x1B\\x80\"\n"
+            "名前:              「友達\\x1B\\x80」\n"
             "タイプ:            BthD (誕生日)\n"
             "クリエーター:      Korv\n"
             "属性:              0x0008\n"
@@ -131,8 +132,8 @@ TEST_F(Pdb2TblTest, InfoOfABackupSaysHowItDiffers) {
             "バックアップ日時:  0 (未設定)\n"
             "レコード数:        8\n"
             "ファイルの大きさ:  313 バイト\n"
-            "tbl2pdb が書くとおり: いいえ\n"
-            "  - 属性、バージョン、変更番号または一意 ID の種が設定されています\n"
+            "tbl2pdb の出力と同一: いいえ\n"
+            "  - 属性、バージョン、変更番号またはユニーク ID シードが設定されています\n"
             "  - 日付が設定されています\n"
             "  - レコードに属性が設定されています\n");
 }
@@ -156,14 +157,37 @@ TEST_F(Pdb2TblTest, RecordThatNoLineCarriesStopsTheRunUnlessForced) {
   expected.erase(expected.find("1975/08/25 xx TARO\n"), 19);
   EXPECT_TRUE(SameBytes(expected, run.out));
 
-  const std::string japaneseWhy =
-      "レコード 0 (オフセット 142) はどの行にも収まりません: テキストに空白があり (バイト 2)、そこで終わってしまいます";
+  const std::string japaneseWhy = "テキストの先頭から 2 バイトの位置に空白があり、そこで切れます";
   locale = "ja_JP.UTF-8";
   EXPECT_EQ(Pdb2Tbl({"-o", "friends.tbl", "friends.pdb"}).err,
-            "pdb2tbl: エラー: " + japaneseWhy +
-                "\npdb2tbl: エラー: 8 件中 1 件のレコードがどの行にも収まらないため、何も書き込んでいません。--force "
-                "を付けると残りを書き込みます\n");
-  EXPECT_EQ(Pdb2Tbl({"--force", "friends.pdb"}).err, "pdb2tbl: 警告: " + japaneseWhy + "。省きました\n");
+            "pdb2tbl: エラー: レコード 0 (オフセット 142) はリストの 1 行として書き出せません: " + japaneseWhy +
+                "\npdb2tbl: エラー: 8 件中 1 件のレコードをリストの行として書き出せないため、何も書き込んでいません。"
+                "--force を付けると残りのレコードを書き込みます\n");
+  EXPECT_EQ(Pdb2Tbl({"--force", "friends.pdb"}).err,
+            "pdb2tbl: 警告: レコード 0 (オフセット 142) はリストの 1 行として書き出せないため、省きました: " +
+                japaneseWhy + "\n");
+}
+
+TEST_F(Pdb2TblTest, WhenNoRecordFitsALineItSaysThatForceWouldWriteNoneEither) {
+  // One record, "TARO" made "TA O": header, one entry, then the record's 16 fixed bytes.
+  WriteFile(dir / "one.tbl", "1975/08/25 xx TARO\n");
+  ASSERT_EQ(Run(KORVEL_TBL2PDB, {"-o", "one.pdb", "one.tbl"}).exitCode, 0);
+  std::string pdb = ReadFile(dir / "one.pdb");
+  pdb[78 + 8 + 16 + 2] = ' ';
+  WriteFile(dir / "one.pdb", pdb);
+
+  ProgramResult run = Pdb2Tbl({"-o", "one.txt", "one.pdb"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "pdb2tbl: error: record 0 (offset 86) fits no line: its text holds a space (byte 2), which would end it\n"
+            "pdb2tbl: error: the 1 record fits no line, so nothing was written; --force would write no record "
+            "either\n");
+  locale = "ja_JP.UTF-8";
+  run = Pdb2Tbl({"-o", "one.txt", "one.pdb"});
+  EXPECT_EQ(run.err.substr(run.err.rfind("pdb2tbl: ")),
+            "pdb2tbl: エラー: レコード 1 件のうち、リストの行として書き出せるものが 1 件もないため、何も書き込んで"
+            "いません。--force を付けても書き込めるレコードはありません\n");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"one.pdb", "one.tbl"}));
 }
 
 TEST_F(Pdb2TblTest, VersionAndHelp) {
@@ -171,6 +195,24 @@ TEST_F(Pdb2TblTest, VersionAndHelp) {
   const ProgramResult help = Pdb2Tbl({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: pdb2tbl [--info] [-o|--output PATH] [--force] DATABASE.pdb\n", 0), 0U) << help.out;
+}
+
+TEST(DisplayWidthTest, WideCharactersTakeTwoColumns) {
+  EXPECT_EQ(test::DisplayColumns("使い方: tbl2pdb"), 15U);
+  EXPECT_EQ(test::DisplayColumns("「.pdb」、ＡＢ ｱ é"), 18U);
+}
+
+// Both programs' help, in both languages, fits a terminal of 80 columns.
+TEST_F(Pdb2TblTest, HelpOfBothProgramsFitsEightyColumns) {
+  for (const char* program : {KORVEL_TBL2PDB, KORVEL_PDB2TBL}) {
+    for (const char* language : {"C.UTF-8", "ja_JP.UTF-8"}) {
+      SCOPED_TRACE(std::string(program) + " " + language);
+      locale = language;
+      const ProgramResult help = Run(program, {"--help"});
+      EXPECT_GT(help.out.size(), 200U);
+      EXPECT_EQ(test::LinesWiderThan(help.out, 80), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(Pdb2TblTest, UnreadableDatabaseAndUnwritableFolderAreReported) {
@@ -218,7 +260,7 @@ TEST_P(Pdb2TblErrors, ExitWithTheCodeAndMessageInTheUsersLanguageAndWriteNothing
 }
 
 const std::string kTryHelp = "Try 'pdb2tbl --help' for more information.\n";
-const std::string kTryHelpJa = "詳しくは 'pdb2tbl --help' を見てください。\n";
+const std::string kTryHelpJa = "詳しくは「pdb2tbl --help」を実行してください。\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pdb2TblErrors,
@@ -232,49 +274,51 @@ INSTANTIATE_TEST_SUITE_P(
                   {"friends.pdb", "short.pdb"},
                   2,
                   "pdb2tbl: error: one database at a time, not 2\n" + kTryHelp,
-                  "pdb2tbl: エラー: データベースは一度に一つだけです (2 個指定されました)\n" + kTryHelpJa},
+                  "pdb2tbl: エラー: データベースは一度に 1 つしか指定できません (2 個指定されています)\n" + kTryHelpJa},
         ErrorCase{"unknown_option",
                   {"-k", "friends.pdb"},
                   2,
                   "pdb2tbl: error: unknown option -k\n" + kTryHelp,
-                  "pdb2tbl: エラー: 不明なオプション -k です\n" + kTryHelpJa},
+                  "pdb2tbl: エラー: 「-k」というオプションはありません\n" + kTryHelpJa},
         ErrorCase{"missing_value",
                   {"friends.pdb", "-o"},
                   2,
                   "pdb2tbl: error: option -o needs a value\n" + kTryHelp,
-                  "pdb2tbl: エラー: オプション -o には値が必要です\n" + kTryHelpJa},
+                  "pdb2tbl: エラー: オプション「-o」には値が必要です\n" + kTryHelpJa},
         ErrorCase{"info_with_output",
                   {"--info", "-o", "x.tbl", "friends.pdb"},
                   2,
                   "pdb2tbl: error: --info prints to standard output; it takes no --output\n" + kTryHelp,
-                  "pdb2tbl: エラー: --info は標準出力に表示します。--output は指定できません\n" + kTryHelpJa},
+                  "pdb2tbl: エラー: --info は標準出力に表示するため、--output は指定できません\n" + kTryHelpJa},
         ErrorCase{
             "missing_database",
             {"nope.pdb"},
             1,
             "pdb2tbl: error: cannot open the database \"nope.pdb\": No such file or directory\n",
             "pdb2tbl: エラー: データベース「nope.pdb」を開けません: そのようなファイルやディレクトリはありません\n"},
-        ErrorCase{"damaged_database",
-                  {"-o", "short.tbl", "short.pdb"},
-                  1,
-                  "pdb2tbl: error: the database \"short.pdb\" is damaged at offset 292: record 7 is 8 bytes long; "
-                  "a record takes at least 17\n",
-                  "pdb2tbl: エラー: データベース「short.pdb」はオフセット 292 で壊れています: レコード 7 の長さは 8 "
-                  "バイトです。レコードには少なくとも 17 バイト必要です\n"},
-        ErrorCase{"damaged_database_info",
-                  {"--info", "short.pdb"},
-                  1,
-                  "pdb2tbl: error: the database \"short.pdb\" is damaged at offset 292: record 7 is 8 bytes long; "
-                  "a record takes at least 17\n",
-                  "pdb2tbl: エラー: データベース「short.pdb」はオフセット 292 で壊れています: レコード 7 の長さは 8 "
-                  "バイトです。レコードには少なくとも 17 バイト必要です\n"},
+        ErrorCase{
+            "damaged_database",
+            {"-o", "short.tbl", "short.pdb"},
+            1,
+            "pdb2tbl: error: the database \"short.pdb\" is damaged at offset 292: record 7 is 8 bytes long; "
+            "a record takes at least 17\n",
+            "pdb2tbl: エラー: データベース「short.pdb」はオフセット 292 で壊れています: レコード 7 は 8 バイトしか"
+            "ありません。レコードには少なくとも 17 バイト必要です\n"},
+        ErrorCase{
+            "damaged_database_info",
+            {"--info", "short.pdb"},
+            1,
+            "pdb2tbl: error: the database \"short.pdb\" is damaged at offset 292: record 7 is 8 bytes long; "
+            "a record takes at least 17\n",
+            "pdb2tbl: エラー: データベース「short.pdb」はオフセット 292 で壊れています: レコード 7 は 8 バイトしか"
+            "ありません。レコードには少なくとも 17 バイト必要です\n"},
         ErrorCase{"output_is_the_database",
                   {"-o", "./friends.pdb", "friends.pdb"},
                   1,
                   "pdb2tbl: error: the output file \"./friends.pdb\" is the database itself; choose another output "
                   "file\n",
                   "pdb2tbl: エラー: "
-                  "出力ファイル「./friends.pdb」はデータベースそのものです。別の出力ファイルを選んでください\n"},
+                  "出力ファイル「./friends.pdb」はデータベースそのものです。別の出力ファイルを指定してください\n"},
         ErrorCase{"disk_full",
                   {"-o", "/dev/full", "friends.pdb"},
                   1,

@@ -68,7 +68,8 @@ TEST_F(Tbl2PdbTest, VerboseSaysWhatItWroteOnStandardError) {
   WriteFile(dir / "one/a.tbl", "2000/01/01 xx A\n");
   EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err, "wrote one/a.pdb: 1 record, database a\n");
   locale = "ja_JP.UTF-8";
-  EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err, "one/a.pdb に書き込みました: 1 件、データベース a\n");
+  EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err,
+            "one/a.pdb に書き込みました (レコード 1 件、データベース名「a」)\n");
 }
 
 TEST_F(Tbl2PdbTest, JapaneseFileNameGivesACodePage932DatabaseName) {
@@ -106,7 +107,7 @@ TEST_F(Tbl2PdbTest, VersionAndHelp) {
   locale = "ja_JP.UTF-8";
   const CliResult japanese = Tbl2Pdb({"--help"});
   EXPECT_EQ(japanese.out.rfind("使い方: tbl2pdb [-k|--kind birthday|anniversary]", 0), 0U) << japanese.out;
-  EXPECT_NE(japanese.out.find("  -v, --verbose      書き込んだ場所、レコード数、データベース名を表示する\n"),
+  EXPECT_NE(japanese.out.find("  -v, --verbose      出力ファイル、レコード数、データベース名を表示する\n"),
             std::string::npos)
       << japanese.out;
 }
@@ -138,7 +139,7 @@ TEST_P(Tbl2PdbErrors, ExitWithTheCodeAndMessageInTheUsersLanguage) {
 }
 
 const std::string kTryHelp = "Try 'tbl2pdb --help' for more information.\n";
-const std::string kTryHelpJa = "詳しくは 'tbl2pdb --help' を見てください。\n";
+const std::string kTryHelpJa = "詳しくは「tbl2pdb --help」を実行してください。\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tbl2PdbErrors,
@@ -147,47 +148,48 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   2,
                   "tbl2pdb: error: no source list given\n" + kTryHelp,
-                  "tbl2pdb: エラー: 元のリストが指定されていません\n" + kTryHelpJa},
-        ErrorCase{"two_sources",
-                  {"a.tbl", "b.tbl"},
-                  2,
-                  "tbl2pdb: error: one source list at a time, not 2\n" + kTryHelp,
-                  "tbl2pdb: エラー: 元のリストは一度に一つだけです (2 個指定されました)\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: 変換元ファイルが指定されていません\n" + kTryHelpJa},
+        ErrorCase{
+            "two_sources",
+            {"a.tbl", "b.tbl"},
+            2,
+            "tbl2pdb: error: one source list at a time, not 2\n" + kTryHelp,
+            "tbl2pdb: エラー: 変換元ファイルは一度に 1 つしか指定できません (2 個指定されています)\n" + kTryHelpJa},
         ErrorCase{"unknown_option",
                   {"-x", "friends.tbl"},
                   2,
                   "tbl2pdb: error: unknown option -x\n" + kTryHelp,
-                  "tbl2pdb: エラー: 不明なオプション -x です\n" + kTryHelpJa},
-        ErrorCase{
-            "unknown_kind",
-            {"-k", "other", "friends.tbl"},
-            2,
-            "tbl2pdb: error: unknown kind \"other\" (use birthday or anniversary)\n" + kTryHelp,
-            "tbl2pdb: エラー: 不明な種類「other」です (birthday か anniversary を指定してください)\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: 「-x」というオプションはありません\n" + kTryHelpJa},
+        ErrorCase{"unknown_kind",
+                  {"-k", "other", "friends.tbl"},
+                  2,
+                  "tbl2pdb: error: unknown kind \"other\" (use birthday or anniversary)\n" + kTryHelp,
+                  "tbl2pdb: エラー: 「other」という種類はありません (birthday か anniversary を指定してください)\n" +
+                      kTryHelpJa},
         ErrorCase{"missing_value",
                   {"friends.tbl", "--name"},
                   2,
                   "tbl2pdb: error: option --name needs a value\n" + kTryHelp,
-                  "tbl2pdb: エラー: オプション --name には値が必要です\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: オプション「--name」には値が必要です\n" + kTryHelpJa},
         ErrorCase{
             "missing_source",
             {"nope.tbl"},
             1,
             "tbl2pdb: error: cannot open the source list \"nope.tbl\": No such file or directory\n",
-            "tbl2pdb: エラー: 元のリスト「nope.tbl」を開けません: そのようなファイルやディレクトリはありません\n"},
+            "tbl2pdb: エラー: 変換元ファイル「nope.tbl」を開けません: そのようなファイルやディレクトリはありません\n"},
         ErrorCase{"output_is_source",
                   {"-o", "./friends.tbl", "friends.tbl"},
                   1,
                   "tbl2pdb: error: the output file \"./friends.tbl\" is the source list itself; choose another "
                   "output file\n",
                   "tbl2pdb: エラー: "
-                  "出力ファイル「./friends.tbl」は元のリストそのものです。別の出力ファイルを選んでください\n"},
+                  "出力ファイル「./friends.tbl」は変換元ファイルそのものです。別の出力ファイルを指定してください\n"},
         ErrorCase{"name_outside_code_page_932",
                   {"-n", "Ann🎂", "friends.tbl"},
                   1,
                   "tbl2pdb: error: the database name \"Ann🎂\" has a character that code page 932 cannot hold: "
                   "\"🎂\"\n",
-                  "tbl2pdb: エラー: データベース名「Ann🎂」にはコードページ 932 で表せない文字があります: 「🎂」\n"},
+                  "tbl2pdb: エラー: データベース名「Ann🎂」には、コードページ 932 で表せない文字「🎂」があります\n"},
         ErrorCase{"name_not_utf8",
                   {"-n",
                    "ab\xFF"
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
             {".tbl"},
             2,
             "tbl2pdb: error: the file name \".tbl\" gives an empty database name; give one with --name\n" + kTryHelp,
-            "tbl2pdb: エラー: ファイル名「.tbl」からはデータベース名が空になります。--name で指定してください\n" +
+            "tbl2pdb: エラー: ファイル名「.tbl」から作るとデータベース名が空になります。--name で指定してください\n" +
                 kTryHelpJa},
         ErrorCase{"empty_output",
                   {"-o", "", "friends.tbl"},
@@ -217,30 +219,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {""},
                   2,
                   "tbl2pdb: error: the source list's name is empty\n" + kTryHelp,
-                  "tbl2pdb: エラー: 元のリストの名前が空です\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: 変換元ファイルの名前が空です\n" + kTryHelpJa},
         ErrorCase{"standard_input_without_name",
                   {"-o", "x.pdb", "-"},
                   2,
                   "tbl2pdb: error: standard input has no file name; give the database name with --name\n" + kTryHelp,
-                  "tbl2pdb: エラー: 標準入力にはファイル名がありません。データベース名を --name で指定してください\n" +
+                  "tbl2pdb: エラー: 標準入力にはファイル名がないため、データベース名を --name で指定してください\n" +
                       kTryHelpJa},
         ErrorCase{"standard_input_without_output",
                   {"-n", "x", "-"},
                   2,
                   "tbl2pdb: error: standard input has no file name; give the output file with --output\n" + kTryHelp,
-                  "tbl2pdb: エラー: 標準入力にはファイル名がありません。出力ファイルを --output で指定してください\n" +
+                  "tbl2pdb: エラー: 標準入力にはファイル名がないため、出力ファイルを --output で指定してください\n" +
                       kTryHelpJa},
         ErrorCase{"terminal_controls_in_an_option_are_escaped",
                   {"-\x1b[2J", "friends.tbl"},
                   2,
                   "tbl2pdb: error: unknown option -\\x1B[2J\n" + kTryHelp,
-                  "tbl2pdb: エラー: 不明なオプション -\\x1B[2J です\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: 「-\\x1B[2J」というオプションはありません\n" + kTryHelpJa},
         ErrorCase{"terminal_controls_in_a_path_are_escaped",
                   {"-n", "x", "a\x1b]0;PWNED\x07\xff.tbl"},
                   1,
                   "tbl2pdb: error: cannot open the source list \"a\\x1B]0;PWNED\\x07\\xFF.tbl\": No such file or "
                   "directory\n",
-                  "tbl2pdb: エラー: 元のリスト「a\\x1B]0;PWNED\\x07\\xFF.tbl」を開けません: "
+                  "tbl2pdb: エラー: 変換元ファイル「a\\x1B]0;PWNED\\x07\\xFF.tbl」を開けません: "
                   "そのようなファイルやディレクトリはありません\n"},
         ErrorCase{"disk_full",
                   {"-o", "/dev/full", "friends.tbl"},

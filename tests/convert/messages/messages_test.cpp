@@ -17,7 +17,7 @@ TEST(MessagesTest, FillsPlaceholdersAndChoosesTheEnglishFormByCount) {
   };
   EXPECT_EQ(wrote(Language::English, 1, "a.pdb"), "wrote a.pdb: 1 record, database 友達");
   EXPECT_EQ(wrote(Language::English, 0, "a.pdb"), "wrote a.pdb: 0 records, database 友達");
-  EXPECT_EQ(wrote(Language::Japanese, 1, "a.pdb"), "a.pdb に書き込みました: 1 件、データベース 友達");
+  EXPECT_EQ(wrote(Language::Japanese, 1, "a.pdb"), "a.pdb に書き込みました (レコード 1 件、データベース名「友達」)");
   // A value is never filled in itself; a placeholder without a value stays visible.
   EXPECT_EQ(wrote(Language::English, 2, "{name}{count}.pdb"), "wrote {name}{count}.pdb: 2 records, database 友達");
   EXPECT_EQ(Text(Language::English, Msg::WroteDatabase, {{"name", "x"}}), "wrote {path}: {count} record, database x");
