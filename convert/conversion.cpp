@@ -31,6 +31,18 @@ void RefuseEmptyPaths(const ConversionRequest& request) {
   if (request.outputPath.empty()) throw ConvertError(Msg::OutputPathEmpty);
 }
 
+// Pass 1. A list found to be UTF-8 only after its first block is counted
+// again, now turned into code page 932.
+DatabaseWriter CountedWriter(SourceFile& source, DataKind kind) {
+  for (;;) {
+    try {
+      return DatabaseWriter(source, kind);
+    } catch (const ListTurnedUtf8&) {
+      source.ReadAgainAsUtf8();
+    }
+  }
+}
+
 }  // namespace
 
 ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status) {
@@ -39,19 +51,21 @@ ConversionSummary Convert(const ConversionRequest& request, const StatusCallback
   RefuseEmptyPaths(request);
   RefuseOutputThatIsInput(request.sourcePath, request.outputPath, Msg::OutputIsSource);
 
-  SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several);
-  DatabaseWriter writer(source, request.kind);
+  SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several,
+                    request.encoding);
+  DatabaseWriter writer = CountedWriter(source, request.kind);
   // Created only once the list has been read through, so that a list that
   // cannot be read leaves no trace.
   OutputFile out(request.outputPath, request.dashIsStandardStream);
   writer.WriteTo(out, dbName);
   out.Commit();
-  return {writer.records(), dbName};
+  return {writer.records(), dbName, source.encoding()};
 }
 
 void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
-                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput) {
-  SourceFile source(sourcePath, dashIsStandardInput, SourceFile::Passes::One);
+                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput,
+                   EncodingChoice encoding) {
+  SourceFile source(sourcePath, dashIsStandardInput, SourceFile::Passes::One, encoding);
   ForEachRecord(source, kind, visit);
 }
 

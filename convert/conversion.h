@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/encoding.h"
 #include "convert/format/data_kind.h"
 #include "convert/format/record.h"
 #include "convert/to_database.h"
@@ -26,6 +27,8 @@ struct ConversionRequest {
   // As on a command line: a path "-" stands for standard input as the source,
   // and for standard output as the output.
   bool dashIsStandardStream = false;
+  // A list that is not code page 932 is turned into it first.
+  EncodingChoice encoding = EncodingChoice::Auto;
 };
 
 enum class RunStage { Started, Finished };
@@ -42,7 +45,8 @@ ConversionSummary Convert(const ConversionRequest& request, const StatusCallback
 // Calls `visit` for each record the source list yields for `kind`, in file order,
 // reading it once; with `dashIsStandardInput`, "-" is standard input.
 void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
-                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput = false);
+                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput = false,
+                   EncodingChoice encoding = EncodingChoice::Auto);
 
 // What one reading back needs.
 struct ListRequest {

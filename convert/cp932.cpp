@@ -166,12 +166,20 @@ Encoding Encode(std::string_view utf8) {
   Encoding result;
   std::size_t offset = 0;
   std::size_t previous = 0;
+  result.bytes.reserve(utf8.size());
   while (offset < utf8.size()) {
+    // ASCII is itself, and no sound mark composes with it: the bulk of a list.
+    if (static_cast<unsigned char>(utf8[offset]) < 0x80) {
+      result.bytes += utf8[offset];
+      previous = offset++;
+      continue;
+    }
     auto [codePoint, length] = DecodeUtf8(utf8.substr(offset));
     if (codePoint == kNoCharacter) {
       return {std::move(result.bytes), Problem::NotUtf8, offset, length};
     }
-    if (offset + length < utf8.size()) {
+    // Both sound marks begin with the byte 0xE3.
+    if (offset + length < utf8.size() && utf8[offset + length] == '\xE3') {
       const auto [mark, markLength] = DecodeUtf8(utf8.substr(offset + length));
       if (const char32_t composed = Composed(codePoint, mark); composed != kNoCharacter) {
         codePoint = composed;

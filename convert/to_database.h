@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/encoding.h"
 #include "convert/format/byte_sink.h"
 #include "convert/format/data_kind.h"
 #include "convert/format/list_source.h"
@@ -30,6 +31,7 @@ namespace korvel {
 struct ConversionSummary {
   std::uint32_t records = 0;
   std::string databaseName;
+  Detection encoding{};  // what the list was read as
 };
 
 // A database name (code page 932 bytes) as its field stores it: up to a zero

@@ -21,6 +21,8 @@ constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
 // is less than one piece.
 constexpr std::size_t kCarryBytes = 1024;
 static_assert(kCarryBytes >= kMaxPieceBytes);
+// A pipe's first block, read for detection, goes whole into the first read.
+static_assert(kDetectionBytes <= kReadBytes);
 constexpr std::size_t kWriteBufferBytes = std::size_t{64} * 1024;
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
@@ -79,7 +81,8 @@ class Spool {
   std::uint64_t bytes_ = 0;
 };
 
-SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes passes) : path_(path) {
+SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes passes, EncodingChoice encoding)
+    : path_(path), passes_(passes) {
   std::error_code error;
   if (IsDash(path, dashIsStandardInput)) {
     stream_ = platform::StandardInput(error);
@@ -96,21 +99,76 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
       throw ConvertError(Msg::SourceNotRegularFile, {.path = path});
     }
   }
-  if (isStream_ && passes == Passes::Several) spool_ = std::make_unique<Spool>(path);
+  Detect(encoding);
+  if ((isStream_ || Transcodes()) && passes == Passes::Several && !(detection_.undecided && !isStream_)) {
+    spool_ = std::make_unique<Spool>(path);
+  }
 }
 
 SourceFile::~SourceFile() = default;
 
 std::unique_ptr<ListPass> SourceFile::Pass() { return std::make_unique<LineReader>(*this); }
+namespace {
+
+// Reads up to `size` bytes, more than one read where a pipe gives less.
+std::string HeadOf(const platform::FileHandle& file, const fs::path& path, std::size_t size, bool& whole) {
+  std::string head(size, '\0');
+  std::size_t got = 0;
+  whole = false;
+  while (got < size) {
+    std::error_code error;
+    const std::size_t read = platform::Read(file, head.data() + got, size - got, error);
+    if (error) ThrowSystemError(Msg::CannotReadSource, path, error);
+    if (read == 0) {
+      whole = true;
+      break;
+    }
+    got += read;
+  }
+  head.resize(got);
+  return head;
+}
+
+}  // namespace
+
+// A code page 932 list costs one look at its first block; told so, none.
+void SourceFile::Detect(EncodingChoice encoding) {
+  if (encoding == EncodingChoice::Cp932) return;
+  bool whole = false;
+  if (isStream_) {
+    head_ = HeadOf(stream_, path_, kDetectionBytes, whole);
+    detection_ = DetectEncoding(head_, whole, encoding);
+    return;
+  }
+  const platform::FileHandle file = OpenedSource(path_);
+  const std::string head = HeadOf(file, path_, kDetectionBytes, whole);
+  detection_ = DetectEncoding(head, whole, encoding);
+}
+
+void SourceFile::ReadAgainAsUtf8() {
+  detection_ = {ListEncoding::Utf8, 0, true};
+  firstPassBegun_ = false;
+  spool_ = std::make_unique<Spool>(path_);
+}
 
 LineReader::LineReader(const fs::path& path)
     : path_(path), owned_(OpenedSource(path)), buffer_(kCarryBytes + kReadBytes) {}
 
-LineReader::LineReader(SourceFile& source) : path_(source.path()), buffer_(kCarryBytes + kReadBytes) {
-  if (!source.isStream_) {
+LineReader::LineReader(SourceFile& source)
+    : path_(source.path()), buffer_(kCarryBytes + kReadBytes + ListTranscoder::kMaxHeldBytes) {
+  const bool firstPass = !source.firstPassBegun_;
+  source.firstPassBegun_ = true;
+  if (firstPass && source.Transcodes()) {
+    source_ = &source;
+    transcoder_ = std::make_unique<ListTranscoder>(source.detection_, path_);
+    turnsUtf8Restart_ = !source.isStream_ && source.passes_ == SourceFile::Passes::Several && !source.spool_;
+  }
+  if (!source.isStream_ && !(source.spool_ && !firstPass)) {
     owned_ = OpenedSource(path_);
+    if (firstPass) copyTo_ = source.spool_.get();
   } else if (source.stream_.IsOpen()) {
     owned_ = std::move(source.stream_);
+    head_ = std::move(source.head_);
     copyTo_ = source.spool_.get();
   } else if (source.spool_) {
     file_ = &source.spool_->Rewound();
@@ -126,13 +184,29 @@ void LineReader::Refill() {
   std::memmove(buffer_.data() + kCarryBytes - carried, buffer_.data() + begin_, carried);
   begin_ = kCarryBytes - carried;
   end_ = kCarryBytes;
-  std::error_code error;
-  const std::size_t got = platform::Read(*file_, buffer_.data() + kCarryBytes, kReadBytes, error);
-  if (error) ThrowSystemError(Msg::CannotReadSource, path_, error);
-  if (copyTo_) copyTo_->Append(std::string_view(buffer_.data() + kCarryBytes, got));
-  end_ += got;
+  char* const area = buffer_.data() + kCarryBytes;
+  std::size_t got = head_.size();
+  if (got > 0) {
+    std::memcpy(area, head_.data(), got);
+    head_ = std::string();
+  } else {
+    std::error_code error;
+    got = platform::Read(*file_, area, kReadBytes, error);
+    if (error) ThrowSystemError(Msg::CannotReadSource, path_, error);
+  }
   // A pipe may give less than was asked; only nothing at all is its end.
   atEof_ = got == 0;
+  if (transcoder_) got = Transcoded(area, got);
+  if (copyTo_) copyTo_->Append(std::string_view(area, got));
+  end_ += got;
+}
+
+std::size_t LineReader::Transcoded(char* area, std::size_t got) {
+  const std::size_t produced = transcoder_->Transcode(area, got, atEof_);
+  source_->detection_ = transcoder_->detection();
+  if (transcoder_->TurnedUtf8() && turnsUtf8Restart_) throw ListTurnedUtf8{};
+  if (!source_->detection_.undecided && source_->detection_.encoding == ListEncoding::Cp932) transcoder_.reset();
+  return produced;
 }
 
 bool LineReader::NextAfterRefill(std::string_view& piece) {

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/encoding.h"
 #include "convert/format/byte_sink.h"
 #include "convert/format/list_source.h"
 #include "convert/format/pdb_reader.h"
@@ -23,12 +25,16 @@ class Spool;
 // pipe, a FIFO or standard input can be read only once: when it is to be read
 // again, the first pass copies it into a private spool, which the later passes
 // read. Any other kind of file is refused.
+//
+// A list in UTF-8 or UTF-16 is turned into code page 932 in its first pass,
+// into the spool as well, so that the later passes read code page 932.
 class SourceFile final : public ListSource {
  public:
   enum class Passes { One, Several };
 
   // With `dashIsStandardInput`, the path "-" stands for standard input.
-  SourceFile(const std::filesystem::path& path, bool dashIsStandardInput, Passes passes);
+  SourceFile(const std::filesystem::path& path, bool dashIsStandardInput, Passes passes,
+             EncodingChoice encoding = EncodingChoice::Auto);
   ~SourceFile();
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
@@ -37,15 +43,32 @@ class SourceFile final : public ListSource {
   // The next pass; a source that can be read only once and has no spool
   // refuses a second.
   std::unique_ptr<ListPass> Pass() override;
+  // The encoding read; after the first pass, also for a list that was undecided.
+  const Detection& encoding() const { return detection_; }
+
+  // For a regular file whose first pass found UTF-8 after an ASCII first
+  // block (that pass threw ListTurnedUtf8): the next first pass reads it as UTF-8.
+  void ReadAgainAsUtf8();
 
  private:
   friend class LineReader;
 
+  void Detect(EncodingChoice encoding);
+  bool Transcodes() const { return detection_.undecided || detection_.encoding != ListEncoding::Cp932; }
+
   std::filesystem::path path_;
+  Passes passes_;
   platform::FileHandle stream_;  // a pipe until its one pass has begun
   bool isStream_ = false;
+  std::string head_;  // what detection read of a pipe, for its first pass
+  Detection detection_;
+  bool firstPassBegun_ = false;
   std::unique_ptr<Spool> spool_;
 };
+
+// Thrown by the first of several passes over a regular file that was
+// undecided and turns out to be UTF-8, before anything is written.
+struct ListTurnedUtf8 {};
 
 // The most a spool takes from a pipe; no real list comes near it.
 inline constexpr std::uint64_t kMaxSpoolBytes = std::uint64_t{1} << 30;
@@ -79,11 +102,16 @@ class LineReader final : public ListPass {
   }
   bool NextAfterRefill(std::string_view& piece);
   void Refill();
+  std::size_t Transcoded(char* area, std::size_t got);
 
   std::filesystem::path path_;
   platform::FileHandle owned_;
   const platform::FileHandle* file_ = &owned_;
   Spool* copyTo_ = nullptr;  // the spool that this first pass over a pipe fills
+  SourceFile* source_ = nullptr;
+  std::string head_;  // what detection read of a pipe, read first
+  std::unique_ptr<ListTranscoder> transcoder_;  // for the first pass over a list not in code page 932
+  bool turnsUtf8Restart_ = false;              // an undecided list that turns UTF-8 must be read again
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -1,0 +1,288 @@
+#include "convert/encoding.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "convert/cp932.h"
+#include "convert/error.h"
+
+namespace korvel {
+namespace {
+
+using messages::Msg;
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool IsAscii(unsigned char byte) { return byte < 0x80; }
+
+std::size_t FirstAbove7F(std::string_view text) {
+  const auto* found = std::find_if(text.begin(), text.end(), [](char c) { return !IsAscii(c); });
+  return static_cast<std::size_t>(found - text.begin());
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// True when `tail` (shorter than a character) is how a valid UTF-8 character
+// begins: a lead byte, then continuation bytes within its allowed ranges.
+bool BeginsUtf8Character(std::string_view tail) {
+  if (tail.empty() || tail.size() > 3) return false;
+  const auto lead = static_cast<unsigned char>(tail[0]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (tail.size() >= length) return false;
+  for (std::size_t i = 1; i < tail.size(); ++i) {
+    if (!IsContinuation(static_cast<unsigned char>(tail[i]))) return false;
+  }
+  if (tail.size() < 2) return true;
+  const auto second = static_cast<unsigned char>(tail[1]);
+  if (lead == 0xE0) return second >= 0xA0;
+  if (lead == 0xED) return second < 0xA0;
+  if (lead == 0xF0) return second >= 0x90;
+  if (lead == 0xF4) return second < 0x90;
+  return true;
+}
+
+// Where a block of UTF-8 may be cut so that no character, nor a kana and the
+// sound mark after it, is split: before its last character that is not a
+// combining sound mark. Everything from there waits for the next block.
+std::size_t SafeCut(std::string_view text) {
+  std::size_t cut = text.size();
+  for (int characters = 0; cut > 0 && text.size() - cut <= ListTranscoder::kMaxHeldBytes / 2; ++characters) {
+    std::size_t start = cut - 1;
+    while (start > 0 && cut - start < 4 && IsContinuation(static_cast<unsigned char>(text[start]))) --start;
+    const std::string_view character = text.substr(start, cut - start);
+    cut = start;
+    if (character != "\xE3\x82\x99" && character != "\xE3\x82\x9A") break;
+  }
+  return cut;
+}
+
+std::string CodePoints(std::string_view utf8) {
+  std::string points;
+  while (!utf8.empty()) {
+    const auto [codePoint, length] = cp932::DecodeUtf8(utf8);
+    char text[16];
+    std::snprintf(text, sizeof text, "%sU+%04X", points.empty() ? "" : " ", static_cast<unsigned>(codePoint));
+    points += text;
+    utf8.remove_prefix(length);
+  }
+  return points;
+}
+
+bool IsControl(char32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0); }
+
+// "\"😀\" (U+1F600)", or the code points alone where a control is among them.
+std::string ShownCharacter(std::string_view utf8) {
+  bool control = false;
+  for (std::string_view rest = utf8; !rest.empty();) {
+    const auto [codePoint, length] = cp932::DecodeUtf8(rest);
+    control = control || IsControl(codePoint);
+    rest.remove_prefix(length);
+  }
+  if (control) return CodePoints(utf8);
+  return "\"" + std::string(utf8) + "\" (" + CodePoints(utf8) + ")";
+}
+
+std::string EscapedBytes(std::string_view bytes) {
+  return cp932::EscapedBytes(bytes, [](unsigned char) { return false; });
+}
+
+Detection Utf16Detection(std::string_view head) {
+  if (StartsWith(head, kUtf16LittleEndianMark)) return {ListEncoding::Utf16LittleEndian, 2};
+  if (StartsWith(head, kUtf16BigEndianMark)) return {ListEncoding::Utf16BigEndian, 2};
+  // Without a mark: a list is mostly ASCII, whose zero byte comes first in
+  // big-endian order.
+  std::size_t zerosFirst = 0;
+  std::size_t zerosSecond = 0;
+  for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
+    zerosFirst += head[i] == '\0' ? 1 : 0;
+    zerosSecond += head[i + 1] == '\0' ? 1 : 0;
+  }
+  return {zerosFirst > zerosSecond ? ListEncoding::Utf16BigEndian : ListEncoding::Utf16LittleEndian, 0};
+}
+
+}  // namespace
+
+bool LooksLikeUtf8(std::string_view text, bool mayBeCut) {
+  bool above7F = false;
+  while (!text.empty()) {
+    const std::size_t ascii = FirstAbove7F(text);
+    text.remove_prefix(ascii);
+    if (text.empty()) break;
+    const auto [codePoint, length] = cp932::DecodeUtf8(text);
+    if (codePoint == cp932::kNoCharacter) return mayBeCut && BeginsUtf8Character(text);
+    above7F = true;
+    text.remove_prefix(length);
+  }
+  return above7F;
+}
+
+// A Shift-JIS text with kana or kanji is practically never valid UTF-8: the
+// lead bytes of its hiragana, katakana and first-level kanji (0x81-0x9F) are
+// UTF-8 continuation bytes, which cannot begin a character; its half-width
+// katakana (0xA1-0xDF) stand alone where UTF-8 needs a continuation after
+// 0xC2-0xDF; and its trail bytes (0x40-0xFC) fall mostly outside the 0x80-0xBF
+// that every UTF-8 continuation must be. A few characters may pass by chance,
+// a line of them does not.
+Detection DetectEncoding(std::string_view head, bool wholeList, EncodingChoice choice) {
+  switch (choice) {
+    case EncodingChoice::Cp932:
+      return {};
+    case EncodingChoice::Utf8:
+      return {ListEncoding::Utf8, StartsWith(head, kUtf8Mark) ? kUtf8Mark.size() : 0};
+    case EncodingChoice::Utf16:
+      return Utf16Detection(head);
+    case EncodingChoice::Auto:
+      break;
+  }
+  if (StartsWith(head, kUtf8Mark)) return {ListEncoding::Utf8, kUtf8Mark.size()};
+  if (StartsWith(head, kUtf16LittleEndianMark) || StartsWith(head, kUtf16BigEndianMark)) return Utf16Detection(head);
+  if (FirstAbove7F(head) == head.size()) return {.undecided = !wholeList};
+  if (LooksLikeUtf8(head, !wholeList)) return {ListEncoding::Utf8, 0, true};
+  return {};
+}
+
+ListTranscoder::ListTranscoder(const Detection& detection, std::filesystem::path path)
+    : detection_(detection), path_(std::move(path)), markLeft_(detection.markBytes) {}
+
+std::size_t ListTranscoder::Transcode(char* data, std::size_t size, bool atEnd) {
+  const std::size_t mark = std::min(markLeft_, size);
+  markLeft_ -= mark;
+  if (mark > 0) {
+    std::memmove(data, data + mark, size - mark);
+    size -= mark;
+  }
+  if (detection_.undecided) return Undecided(data, size, atEnd);
+  switch (detection_.encoding) {
+    case ListEncoding::Cp932:
+      return size;
+    case ListEncoding::Utf8:
+      return FromUtf8(data, size, atEnd);
+    case ListEncoding::Utf16LittleEndian:
+    case ListEncoding::Utf16BigEndian:
+      return FromUtf16(data, size, atEnd);
+  }
+  return size;
+}
+
+// ASCII is the same in both encodings, so it passes as it is; the first byte
+// above 0x7F decides, by what follows it in the block.
+std::size_t ListTranscoder::Undecided(char* data, std::size_t size, bool atEnd) {
+  const std::string_view block(data, size);
+  const std::size_t first = FirstAbove7F(block);
+  if (first == size) {
+    lineFeeds_ += static_cast<std::uint64_t>(std::count(block.begin(), block.end(), '\n'));
+    return size;
+  }
+  detection_.undecided = false;
+  if (!LooksLikeUtf8(block.substr(first), !atEnd)) return size;
+  detection_.encoding = ListEncoding::Utf8;
+  detection_.fromText = true;
+  turnedUtf8_ = true;
+  return FromUtf8(data, size, atEnd);
+}
+
+std::size_t ListTranscoder::FromUtf8(char* data, std::size_t size, bool atEnd) {
+  return EncodeUtf8(std::string_view(data, size), atEnd, data);
+}
+
+std::size_t ListTranscoder::EncodeUtf8(std::string_view utf8, bool atEnd, char* out) {
+  std::string joined;
+  std::string_view input = utf8;
+  if (!heldUtf8_.empty()) {
+    joined = heldUtf8_;
+    joined += utf8;
+    input = joined;
+  }
+  const std::size_t cut = atEnd ? input.size() : SafeCut(input);
+  const std::string_view whole = input.substr(0, cut);
+  const cp932::Encoding encoded = cp932::Encode(whole);
+  if (encoded.problem != cp932::Problem::None) RefuseEncoding(whole, encoded);
+  lineFeeds_ += static_cast<std::uint64_t>(std::count(whole.begin(), whole.end(), '\n'));
+  // `input` may lie where the code page 932 bytes go: what waits is kept first.
+  heldUtf8_.assign(input.substr(cut));
+  std::memcpy(out, encoded.bytes.data(), encoded.bytes.size());
+  return encoded.bytes.size();
+}
+
+std::uint64_t ListTranscoder::LineAt(std::string_view text, std::size_t offset) const {
+  const std::string_view before = text.substr(0, offset);
+  return lineFeeds_ + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+}
+
+void ListTranscoder::RefuseEncoding(std::string_view utf8, const cp932::Encoding& encoding) const {
+  const std::string_view fault = utf8.substr(encoding.faultOffset, encoding.faultLength);
+  if (encoding.problem == cp932::Problem::NotUtf8) {
+    // A few bytes from the fault on show what stands there.
+    const std::string shown = EscapedBytes(utf8.substr(encoding.faultOffset, 4));
+    const std::string line = std::to_string(LineAt(utf8, encoding.faultOffset));
+    throw ConvertError(detection_.fromText ? Msg::ListNotUtf8AfterAll : Msg::ListNotUtf8,
+                       {.path = path_, .values = {{"line", line}, {"bytes", shown}}});
+  }
+  // A sound mark that composes with nothing is refused with the kana before
+  // it; its line is the mark's.
+  const std::string line = std::to_string(LineAt(utf8, encoding.faultOffset + encoding.faultLength - 1));
+  if (cp932::DecodeUtf8(fault).first == kByteOrderMark) {
+    throw ConvertError(Msg::ListStrayMark, {.path = path_, .values = {{"line", line}}});
+  }
+  throw ConvertError(Msg::ListCharacterNotInCodePage,
+                     {.path = path_, .values = {{"line", line}, {"character", ShownCharacter(fault)}}});
+}
+
+// UTF-16 becomes UTF-8 first, so that code page 932 comes from the same
+// contract as for UTF-8 lists.
+std::size_t ListTranscoder::FromUtf16(char* data, std::size_t size, bool atEnd) {
+  const bool bigEndian = detection_.encoding == ListEncoding::Utf16BigEndian;
+  std::string joined;
+  std::string_view input(data, size);
+  if (!held_.empty()) {
+    joined = held_;
+    joined += input;
+    input = joined;
+  }
+  utf8_.clear();
+  std::size_t i = 0;
+  const auto unitAt = [&](std::size_t at) {
+    const auto first = static_cast<unsigned char>(input[at]);
+    const auto second = static_cast<unsigned char>(input[at + 1]);
+    return static_cast<char32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  };
+  const auto refuseHalf = [&](char32_t unit) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(unit));
+    const std::uint64_t line = LineAt(heldUtf8_ + utf8_, heldUtf8_.size() + utf8_.size());
+    throw ConvertError(Msg::ListNotUtf16, {.path = path_, .values = {{"line", std::to_string(line)}, {"unit", shown}}});
+  };
+  for (; i + 1 < input.size(); i += 2) {
+    char32_t codePoint = unitAt(i);
+    if (codePoint >= 0xDC00 && codePoint < 0xE000) refuseHalf(codePoint);
+    if (codePoint >= 0xD800 && codePoint < 0xDC00) {
+      if (i + 3 >= input.size()) {
+        if (atEnd) refuseHalf(codePoint);
+        break;
+      }
+      const char32_t low = unitAt(i + 2);
+      if (low < 0xDC00 || low >= 0xE000) refuseHalf(codePoint);
+      codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    cp932::AppendUtf8(codePoint, utf8_);
+  }
+  if (atEnd && i < input.size()) {
+    const std::string line = std::to_string(LineAt(heldUtf8_ + utf8_, heldUtf8_.size() + utf8_.size()));
+    throw ConvertError(Msg::ListUtf16OddLength, {.path = path_, .values = {{"line", line}}});
+  }
+  held_.assign(input.substr(i));
+  return EncodeUtf8(utf8_, atEnd, data);
+}
+
+}  // namespace korvel
