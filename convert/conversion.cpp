@@ -51,8 +51,7 @@ ConversionSummary Convert(const ConversionRequest& request, const StatusCallback
   RefuseEmptyPaths(request);
   RefuseOutputThatIsInput(request.sourcePath, request.outputPath, Msg::OutputIsSource);
 
-  SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several,
-                    request.encoding);
+  SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several, request.encoding);
   DatabaseWriter writer = CountedWriter(source, request.kind);
   // Created only once the list has been read through, so that a list that
   // cannot be read leaves no trace.
@@ -63,8 +62,7 @@ ConversionSummary Convert(const ConversionRequest& request, const StatusCallback
 }
 
 void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
-                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput,
-                   EncodingChoice encoding) {
+                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput, EncodingChoice encoding) {
   SourceFile source(sourcePath, dashIsStandardInput, SourceFile::Passes::One, encoding);
   ForEachRecord(source, kind, visit);
 }

@@ -52,8 +52,8 @@ bool BeginsUtf8Character(std::string_view tail) {
 }
 
 // Where a block of UTF-8 may be cut so that no character, nor a kana and the
-// sound mark after it, is split: before its last character that is not a
-// combining sound mark. Everything from there waits for the next block.
+// sound mark after it, is split: before its last whole character that is not
+// a combining sound mark. Everything from there waits for the next block.
 std::size_t SafeCut(std::string_view text) {
   std::size_t cut = text.size();
   for (int characters = 0; cut > 0 && text.size() - cut <= ListTranscoder::kMaxHeldBytes / 2; ++characters) {
@@ -61,7 +61,8 @@ std::size_t SafeCut(std::string_view text) {
     while (start > 0 && cut - start < 4 && IsContinuation(static_cast<unsigned char>(text[start]))) --start;
     const std::string_view character = text.substr(start, cut - start);
     cut = start;
-    if (character != "\xE3\x82\x99" && character != "\xE3\x82\x9A") break;
+    const bool mark = character == "\xE3\x82\x99" || character == "\xE3\x82\x9A";
+    if (!mark && !BeginsUtf8Character(character)) break;
   }
   return cut;
 }
@@ -80,16 +81,13 @@ std::string CodePoints(std::string_view utf8) {
 
 bool IsControl(char32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0); }
 
-// "\"😀\" (U+1F600)", or the code points alone where a control is among them.
-std::string ShownCharacter(std::string_view utf8) {
-  bool control = false;
-  for (std::string_view rest = utf8; !rest.empty();) {
-    const auto [codePoint, length] = cp932::DecodeUtf8(rest);
-    control = control || IsControl(codePoint);
-    rest.remove_prefix(length);
+bool HoldsControl(std::string_view utf8) {
+  while (!utf8.empty()) {
+    const auto [codePoint, length] = cp932::DecodeUtf8(utf8);
+    if (IsControl(codePoint)) return true;
+    utf8.remove_prefix(length);
   }
-  if (control) return CodePoints(utf8);
-  return "\"" + std::string(utf8) + "\" (" + CodePoints(utf8) + ")";
+  return false;
 }
 
 std::string EscapedBytes(std::string_view bytes) {
@@ -210,7 +208,7 @@ std::size_t ListTranscoder::EncodeUtf8(std::string_view utf8, bool atEnd, char* 
   lineFeeds_ += static_cast<std::uint64_t>(std::count(whole.begin(), whole.end(), '\n'));
   // `input` may lie where the code page 932 bytes go: what waits is kept first.
   heldUtf8_.assign(input.substr(cut));
-  std::memcpy(out, encoded.bytes.data(), encoded.bytes.size());
+  std::copy(encoded.bytes.begin(), encoded.bytes.end(), out);
   return encoded.bytes.size();
 }
 
@@ -220,22 +218,32 @@ std::uint64_t ListTranscoder::LineAt(std::string_view text, std::size_t offset) 
 }
 
 void ListTranscoder::RefuseEncoding(std::string_view utf8, const cp932::Encoding& encoding) const {
-  const std::string_view fault = utf8.substr(encoding.faultOffset, encoding.faultLength);
+  std::string_view fault = utf8.substr(encoding.faultOffset, encoding.faultLength);
   if (encoding.problem == cp932::Problem::NotUtf8) {
-    // A few bytes from the fault on show what stands there.
-    const std::string shown = EscapedBytes(utf8.substr(encoding.faultOffset, 4));
+    // A few bytes from the fault on, within its line, show what stands there.
+    const std::string_view from = utf8.substr(encoding.faultOffset, 4);
+    const std::string shown = EscapedBytes(from.substr(0, from.find_first_of("\r\n")));
     const std::string line = std::to_string(LineAt(utf8, encoding.faultOffset));
     throw ConvertError(detection_.fromText ? Msg::ListNotUtf8AfterAll : Msg::ListNotUtf8,
                        {.path = path_, .values = {{"line", line}, {"bytes", shown}}});
   }
-  // A sound mark that composes with nothing is refused with the kana before
-  // it; its line is the mark's.
+  // A sound mark that composes with nothing comes with the character before
+  // it, which says nothing where that is a line end; its line is the mark's.
   const std::string line = std::to_string(LineAt(utf8, encoding.faultOffset + encoding.faultLength - 1));
+  if (const auto [first, length] = cp932::DecodeUtf8(fault); IsControl(first) && fault.size() > length) {
+    fault.remove_prefix(length);
+  }
   if (cp932::DecodeUtf8(fault).first == kByteOrderMark) {
     throw ConvertError(Msg::ListStrayMark, {.path = path_, .values = {{"line", line}}});
   }
-  throw ConvertError(Msg::ListCharacterNotInCodePage,
-                     {.path = path_, .values = {{"line", line}, {"character", ShownCharacter(fault)}}});
+  if (HoldsControl(fault)) {
+    throw ConvertError(Msg::ListControlNotInCodePage,
+                       {.path = path_, .values = {{"line", line}, {"codePoints", CodePoints(fault)}}});
+  }
+  throw ConvertError(
+      Msg::ListCharacterNotInCodePage,
+      {.path = path_,
+       .values = {{"line", line}, {"character", std::string(fault)}, {"codePoints", CodePoints(fault)}}});
 }
 
 // UTF-16 becomes UTF-8 first, so that code page 932 comes from the same

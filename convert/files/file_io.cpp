@@ -99,8 +99,12 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
       throw ConvertError(Msg::SourceNotRegularFile, {.path = path});
     }
   }
+  // A pipe's spool is made before its first block is waited for, so that an
+  // interruption meanwhile finds it to remove.
+  if (isStream_ && passes == Passes::Several) spool_ = std::make_unique<Spool>(path);
   Detect(encoding);
-  if ((isStream_ || Transcodes()) && passes == Passes::Several && !(detection_.undecided && !isStream_)) {
+  // A regular file that turns out UTF-8 only after its first block is read again instead.
+  if (!isStream_ && passes == Passes::Several && Transcodes() && !detection_.undecided) {
     spool_ = std::make_unique<Spool>(path);
   }
 }
@@ -140,9 +144,10 @@ void SourceFile::Detect(EncodingChoice encoding) {
     detection_ = DetectEncoding(head_, whole, encoding);
     return;
   }
-  const platform::FileHandle file = OpenedSource(path_);
-  const std::string head = HeadOf(file, path_, kDetectionBytes, whole);
-  detection_ = DetectEncoding(head, whole, encoding);
+  // The first pass goes on from this look, with the same handle.
+  stream_ = OpenedSource(path_);
+  head_ = HeadOf(stream_, path_, kDetectionBytes, whole);
+  detection_ = DetectEncoding(head_, whole, encoding);
 }
 
 void SourceFile::ReadAgainAsUtf8() {
@@ -163,13 +168,13 @@ LineReader::LineReader(SourceFile& source)
     transcoder_ = std::make_unique<ListTranscoder>(source.detection_, path_);
     turnsUtf8Restart_ = !source.isStream_ && source.passes_ == SourceFile::Passes::Several && !source.spool_;
   }
-  if (!source.isStream_ && !(source.spool_ && !firstPass)) {
-    owned_ = OpenedSource(path_);
-    if (firstPass) copyTo_ = source.spool_.get();
-  } else if (source.stream_.IsOpen()) {
+  if (source.stream_.IsOpen()) {
     owned_ = std::move(source.stream_);
     head_ = std::move(source.head_);
     copyTo_ = source.spool_.get();
+  } else if (!source.isStream_ && !(source.spool_ && !firstPass)) {
+    owned_ = OpenedSource(path_);
+    if (firstPass) copyTo_ = source.spool_.get();
   } else if (source.spool_) {
     file_ = &source.spool_->Rewound();
   } else {

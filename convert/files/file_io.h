@@ -58,9 +58,11 @@ class SourceFile final : public ListSource {
 
   std::filesystem::path path_;
   Passes passes_;
-  platform::FileHandle stream_;  // a pipe until its one pass has begun
+  // Open until the first pass takes it: a pipe, or the regular file whose
+  // first block detection has read (in head_).
+  platform::FileHandle stream_;
   bool isStream_ = false;
-  std::string head_;  // what detection read of a pipe, for its first pass
+  std::string head_;  // what detection read, for the first pass
   Detection detection_;
   bool firstPassBegun_ = false;
   std::unique_ptr<Spool> spool_;
@@ -109,9 +111,9 @@ class LineReader final : public ListPass {
   const platform::FileHandle* file_ = &owned_;
   Spool* copyTo_ = nullptr;  // the spool that this first pass over a pipe fills
   SourceFile* source_ = nullptr;
-  std::string head_;  // what detection read of a pipe, read first
+  std::string head_;                            // what detection read, read first
   std::unique_ptr<ListTranscoder> transcoder_;  // for the first pass over a list not in code page 932
-  bool turnsUtf8Restart_ = false;              // an undecided list that turns UTF-8 must be read again
+  bool turnsUtf8Restart_ = false;               // an undecided list that turns UTF-8 must be read again
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -1,0 +1,290 @@
+#include "convert/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "convert/cp932.h"
+#include "convert/error.h"
+#include "tests/support/test_files.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using messages::Language;
+using test::ReadFile;
+using test::SameBytes;
+using test::WriteFile;
+
+std::string Utf16(std::string_view utf8, bool bigEndian) {
+  std::string bytes;
+  const auto unit = [&](char32_t value) {
+    const char high = static_cast<char>(value >> 8);
+    const char low = static_cast<char>(value & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  };
+  while (!utf8.empty()) {
+    const auto [codePoint, length] = cp932::DecodeUtf8(utf8);
+    if (codePoint >= 0x10000) {
+      unit(0xD800 + ((codePoint - 0x10000) >> 10));
+      unit(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    } else {
+      unit(codePoint);
+    }
+    utf8.remove_prefix(length);
+  }
+  return bytes;
+}
+
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+const std::string kLittleEndianMark = "\xFF\xFE";
+const std::string kBigEndianMark = "\xFE\xFF";
+
+// Kanji, kana, half-width katakana, a "b"-flagged anniversary, CRLF and LF,
+// a comment and a last line without a line feed.
+std::string Cp932List() {
+  return test::ReadDataFile("friends.tbl") +
+         "# \x83\x81\x83\x82\r\n"
+         "2001/02/03 b  \x8C\x8B\x8D\xA5\x8B\x4C\x94\x4F  \x82\xB3\x82\xAD\x82\xE7\n"
+         "1999/12/31 xx \xB6\xC0\xB6\xC5#memo\n"
+         "2020/02/29 xx \x82\xAA\x82\xCF";
+}
+
+struct DetectCase {
+  const char* name;
+  std::string head;
+  bool wholeList;
+  EncodingChoice choice;
+  Detection expected;
+};
+
+TEST(DetectEncoding, ByMarkThenByTextThenCodePage932) {
+  const std::string sjis = "1975/08/25 xx \x91\xBE\x98\x59\r\n";
+  const std::string utf8 = "1975/08/25 xx 太郎\r\n";
+  const auto A = EncodingChoice::Auto;
+  const DetectCase cases[] = {
+      {"UTF-8 mark", kUtf8Mark + "1975", false, A, {ListEncoding::Utf8, 3, false, false}},
+      {"UTF-16 LE mark", kLittleEndianMark + "1\0"s, false, A, {ListEncoding::Utf16LittleEndian, 2, false, false}},
+      {"UTF-16 BE mark", kBigEndianMark + "\0001"s, false, A, {ListEncoding::Utf16BigEndian, 2, false, false}},
+      {"only a mark", kUtf8Mark, true, A, {ListEncoding::Utf8, 3, false, false}},
+      {"UTF-8 text", utf8, true, A, {ListEncoding::Utf8, 0, true, false}},
+      {"UTF-8 cut inside a character", utf8.substr(0, 16), false, A, {ListEncoding::Utf8, 0, true, false}},
+      {"UTF-8 cut, but the list ends there", utf8.substr(0, 16), true, A, {ListEncoding::Cp932, 0, false, false}},
+      {"Shift-JIS text", sjis, true, A, {ListEncoding::Cp932, 0, false, false}},
+      {"half-width katakana", "\xB6\xC0\xB6\xC5\n", true, A, {ListEncoding::Cp932, 0, false, false}},
+      {"UTF-8, then a byte that breaks it", utf8 + "\x82\xA0", false, A, {ListEncoding::Cp932, 0, false, false}},
+      {"ASCII, the whole list", "1975/08/25 xx TARO\n", true, A, {ListEncoding::Cp932, 0, false, false}},
+      {"ASCII so far", "1975/08/25 xx TARO\n", false, A, {ListEncoding::Cp932, 0, false, true}},
+      {"empty", "", true, A, {ListEncoding::Cp932, 0, false, false}},
+      {"told cp932, marked UTF-8",
+       kUtf8Mark + utf8,
+       true,
+       EncodingChoice::Cp932,
+       {ListEncoding::Cp932, 0, false, false}},
+      {"told UTF-8, Shift-JIS", sjis, true, EncodingChoice::Utf8, {ListEncoding::Utf8, 0, false, false}},
+      {"told UTF-8, marked", kUtf8Mark + sjis, true, EncodingChoice::Utf8, {ListEncoding::Utf8, 3, false, false}},
+      {"told UTF-16, no mark, LE",
+       Utf16("19", false),
+       true,
+       EncodingChoice::Utf16,
+       {ListEncoding::Utf16LittleEndian, 0, false, false}},
+      {"told UTF-16, no mark, BE",
+       Utf16("19", true),
+       true,
+       EncodingChoice::Utf16,
+       {ListEncoding::Utf16BigEndian, 0, false, false}},
+      {"told UTF-16, BE mark",
+       kBigEndianMark + Utf16("19", true),
+       true,
+       EncodingChoice::Utf16,
+       {ListEncoding::Utf16BigEndian, 2, false, false}},
+  };
+  for (const DetectCase& c : cases) {
+    const Detection detected = DetectEncoding(c.head, c.wholeList, c.choice);
+    EXPECT_EQ(detected.encoding, c.expected.encoding) << c.name;
+    EXPECT_EQ(detected.markBytes, c.expected.markBytes) << c.name;
+    EXPECT_EQ(detected.fromText, c.expected.fromText) << c.name;
+    EXPECT_EQ(detected.undecided, c.expected.undecided) << c.name;
+  }
+}
+
+// Every Shift-JIS list the project has, fixtures and fuzz seeds alike, is
+// read as code page 932.
+TEST(DetectEncoding, NoShiftJisListOfTheProjectIsTakenForUtf8) {
+  std::vector<fs::path> lists = {fs::path(KORVEL_SOURCE_DIR) / "examples" / "friends.tbl"};
+  for (const char* folder : {"tests/data", "tests/fuzz/corpus/conversion", "tests/fuzz/corpus/line_rules"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(KORVEL_SOURCE_DIR) / folder)) {
+      if (folder != "tests/data"s || entry.path().extension() == ".tbl") lists.push_back(entry.path());
+    }
+  }
+  std::size_t withShiftJis = 0;
+  for (const fs::path& list : lists) {
+    const std::string bytes = ReadFile(list);
+    EXPECT_EQ(DetectEncoding(bytes, true).encoding, ListEncoding::Cp932) << list;
+    const auto above7F = [](char byte) { return static_cast<unsigned char>(byte) > 0x7F; };
+    withShiftJis += std::any_of(bytes.begin(), bytes.end(), above7F) ? 1 : 0;
+  }
+  EXPECT_GE(withShiftJis, 4U);
+}
+
+// Whatever the block sizes, the code page 932 is that of the whole text: no
+// character, surrogate pair or kana and its sound mark is split.
+TEST(ListTranscoder, GivesTheSameBytesForAnyCutIntoBlocks) {
+  const std::string utf8 = "か\xE3\x82\x99き 太郎\r\nｶﾀ①\n";
+  const std::string expected = *cp932::TryFromUtf8(utf8);
+  struct Input {
+    Detection detection;
+    std::string bytes;
+  };
+  const Input inputs[] = {
+      {{ListEncoding::Utf8, 3}, kUtf8Mark + utf8},
+      {{ListEncoding::Utf16LittleEndian, 2}, kLittleEndianMark + Utf16(utf8, false)},
+      {{ListEncoding::Utf16BigEndian, 0}, Utf16(utf8, true)},
+  };
+  for (const Input& input : inputs) {
+    for (std::size_t block = 1; block <= input.bytes.size(); ++block) {
+      ListTranscoder transcoder(input.detection, "list.tbl");
+      std::string out;
+      for (std::size_t at = 0; at <= input.bytes.size(); at += block) {
+        std::string data = input.bytes.substr(at, block);
+        const bool atEnd = at + block >= input.bytes.size();
+        data.resize(data.size() + ListTranscoder::kMaxHeldBytes);
+        out.append(data.data(), transcoder.Transcode(data.data(), data.size() - ListTranscoder::kMaxHeldBytes, atEnd));
+        if (atEnd) break;
+      }
+      EXPECT_TRUE(SameBytes(expected, out)) << "blocks of " << block;
+    }
+  }
+}
+
+class EncodingConversionTest : public ::testing::Test {
+ protected:
+  std::string Converted(std::string_view list, DataKind kind, EncodingChoice choice = EncodingChoice::Auto) {
+    WriteFile(source(), list);
+    ConversionRequest request{source(), "friends", output(), kind};
+    request.encoding = choice;
+    summary = Convert(request);
+    return ReadFile(output());
+  }
+  std::string source() const { return dir / "list.tbl"; }
+  std::string output() const { return dir / "list.pdb"; }
+
+  test::TempDir dir;
+  ConversionSummary summary;
+};
+
+TEST_F(EncodingConversionTest, EveryEncodingGivesTheDatabaseOfTheCodePage932List) {
+  const std::string cp932 = Cp932List();
+  const std::string utf8 = cp932::ToUtf8(cp932);
+  ASSERT_EQ(cp932::TryFromUtf8(utf8), cp932);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    EncodingChoice choice;
+    ListEncoding read;
+  };
+  const auto A = EncodingChoice::Auto;
+  const Case cases[] = {
+      {"code page 932", cp932, A, ListEncoding::Cp932},
+      {"code page 932, told", cp932, EncodingChoice::Cp932, ListEncoding::Cp932},
+      {"UTF-8", utf8, A, ListEncoding::Utf8},
+      {"UTF-8 with a mark", kUtf8Mark + utf8, A, ListEncoding::Utf8},
+      {"UTF-8, told", utf8, EncodingChoice::Utf8, ListEncoding::Utf8},
+      {"UTF-16 LE", kLittleEndianMark + Utf16(utf8, false), A, ListEncoding::Utf16LittleEndian},
+      {"UTF-16 BE", kBigEndianMark + Utf16(utf8, true), A, ListEncoding::Utf16BigEndian},
+      {"UTF-16 LE without a mark, told", Utf16(utf8, false), EncodingChoice::Utf16, ListEncoding::Utf16LittleEndian},
+      {"UTF-16 BE without a mark, told", Utf16(utf8, true), EncodingChoice::Utf16, ListEncoding::Utf16BigEndian},
+      // The first block is ASCII; UTF-8 shows only after it.
+      {"UTF-8 after 70000 bytes of ASCII", "#" + std::string(70000, 'c') + "\n" + utf8, A, ListEncoding::Utf8},
+  };
+  for (const DataKind kind : {DataKind::Birthday, DataKind::Anniversary}) {
+    const std::string expected = Converted(cp932, kind, EncodingChoice::Cp932);
+    const std::string expectedLate = Converted("#" + std::string(70000, 'c') + "\n" + cp932, kind);
+    for (const Case& c : cases) {
+      const bool late = c.bytes.front() == '#' && c.bytes[1] == 'c';
+      EXPECT_TRUE(SameBytes(late ? expectedLate : expected, Converted(c.bytes, kind, c.choice))) << c.name;
+      EXPECT_EQ(summary.encoding.encoding, c.read) << c.name;
+    }
+  }
+}
+
+TEST_F(EncodingConversionTest, AsciiListIsTheSameInEveryEncoding) {
+  const std::string ascii = "1975/08/25 xx TARO\r\n# note\n2001/02/03 b  ABCDEFGHIJ HANAKO\n";
+  const std::string expected = Converted(ascii, DataKind::Anniversary, EncodingChoice::Cp932);
+  EXPECT_TRUE(SameBytes(expected, Converted(ascii, DataKind::Anniversary)));
+  EXPECT_TRUE(SameBytes(expected, Converted(ascii, DataKind::Anniversary, EncodingChoice::Utf8)));
+  EXPECT_TRUE(SameBytes(expected, Converted(Utf16(ascii, false), DataKind::Anniversary, EncodingChoice::Utf16)));
+}
+
+struct Refusal {
+  const char* name;
+  std::string bytes;
+  EncodingChoice choice;
+  const char* english;
+  const char* japanese;
+};
+
+TEST_F(EncodingConversionTest, RefusesWhatCodePage932CannotHoldAndBrokenLists) {
+  const std::string goodBlock = "1975/08/25 xx 太郎\n# " + std::string(70000, 'c') + "\n";
+  const auto A = EncodingChoice::Auto;
+  const Refusal refusals[] = {
+      {"a character outside code page 932", "# x\n1975/08/25 xx 😀\n", A,
+       "line 2 of the source list \"{list}\" holds \"😀\" (U+1F600), which code page 932 cannot hold",
+       "元のリスト「{list}」の 2 行目に、コードページ 932 で表せない文字「😀」(U+1F600) があります"},
+      {"a control character", "1975/08/25 xx A\xC2\x85\n", A,
+       "line 1 of the source list \"{list}\" holds the control character U+0085, which code page 932 cannot hold",
+       "元のリスト「{list}」の 1 行目に、コードページ 932 で表せない制御文字 U+0085 があります"},
+      {"a sound mark with a kana it does not compose with", "1975/08/25 xx あ\xE3\x82\x9A\n", A,
+       "line 1 of the source list \"{list}\" holds \"あ\xE3\x82\x9A\" (U+3042 U+309A), which code page 932 cannot hold",
+       nullptr},
+      {"a sound mark at the start of a line", "1975/08/25 xx 太郎\n\xE3\x82\x9A\n", A,
+       "line 2 of the source list \"{list}\" holds \"\xE3\x82\x9A\" (U+309A), which code page 932 cannot hold",
+       nullptr},
+      {"broken UTF-8 after a good first block", goodBlock + "2000/01/01 xx \x93\x63\x92\x86\n", A,
+       "the source list \"{list}\" began as UTF-8, but line 3 is not valid UTF-8: \"\\x93\\x63\\x92\\x86\"",
+       "元のリスト「{list}」は UTF-8 として始まりますが、3 行目は正しい UTF-8 ではありません: "
+       "「\\x93\\x63\\x92\\x86」"},
+      {"Shift-JIS told UTF-8", "1975/08/25 xx \x91\xBE\n", EncodingChoice::Utf8,
+       "line 1 of the source list \"{list}\" is not valid UTF-8: \"\\x91\\xBE\"",
+       "元のリスト「{list}」の 1 行目は正しい UTF-8 ではありません: 「\\x91\\xBE」"},
+      {"a mark inside the text", kUtf8Mark + "1975/08/25 xx A\n" + kUtf8Mark + "1980/01/01 xx B\n", A,
+       "line 2 of the source list \"{list}\" holds a byte-order mark (U+FEFF) inside the text, as where two lists "
+       "were joined; remove it",
+       "元のリスト「{list}」の 2 行目の途中にバイト順マーク (U+FEFF) があります (二つのリストをつないだ跡などです)。"
+       "取り除いてください"},
+      {"odd-length UTF-16", kLittleEndianMark + Utf16("1975\n19", false) + "x", A,
+       "the source list \"{list}\" is UTF-16, but its length is odd: line 2 ends in half a character",
+       "元のリスト「{list}」は UTF-16 ですが、バイト数が奇数です: 2 行目が文字の途中で終わっています"},
+      {"half a surrogate pair", kBigEndianMark + Utf16("1\n\n", true) + "\xD8\x3D" + Utf16("x", true), A,
+       "line 3 of the source list \"{list}\" is not valid UTF-16: U+D83D is half of a pair and stands alone",
+       "元のリスト「{list}」の 3 行目は正しい UTF-16 ではありません: U+D83D はサロゲートペアの片方だけです"},
+  };
+  const auto filled = [&](std::string text) {
+    const std::string list = ShownPath(source());
+    return text.replace(text.find("{list}"), 6, list);
+  };
+  for (const Refusal& r : refusals) {
+    WriteFile(source(), r.bytes);
+    ConversionRequest request{source(), "friends", output(), DataKind::Birthday};
+    request.encoding = r.choice;
+    try {
+      Convert(request);
+      ADD_FAILURE() << r.name << ": converted";
+    } catch (const ConvertError& error) {
+      EXPECT_EQ(error.Describe(Language::English), filled(r.english)) << r.name;
+      if (r.japanese) {
+        EXPECT_EQ(error.Describe(Language::Japanese), filled(r.japanese)) << r.name;
+      }
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"list.tbl"}) << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace korvel
