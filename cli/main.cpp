@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "cli/programs.h"
 #include "convert/conversion.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
@@ -52,30 +53,28 @@ void RefuseEmptyNames(const Options& options) {
   }
 }
 
-Options ParseOptions(const std::vector<std::string_view>& args) {
+Options ParseOptions(const korvel::cli::CommandLine& line) {
   Options options;
-  const korvel::cli::CommandLine line =
-      korvel::cli::SplitCommandLine(args, [&](const std::vector<std::string_view>& words, std::size_t& i) {
-        const std::string_view arg = words[i];
-        std::string value;
-        if (korvel::cli::TakeValue(words, i, "-k", "--kind", value)) {
-          options.kind = ParseKind(value);
-        } else if (korvel::cli::TakeValue(words, i, "-n", "--name", value)) {
-          options.name = value;
-        } else if (korvel::cli::TakeValue(words, i, "-o", "--output", value)) {
-          options.output = value;
-        } else if (arg == "-v" || arg == "--verbose") {
-          options.verbose = true;
-        } else if (arg == "--list") {
-          options.list = true;
-        } else {
-          return false;
-        }
-        return true;
-      });
-  options.help = line.help;
-  options.version = line.version;
-  if (options.help || options.version) return options;
+  for (const auto& [id, value] : line.options) {
+    switch (id) {
+      case korvel::cli::kKindOption:
+        options.kind = ParseKind(value);
+        break;
+      case korvel::cli::kNameOption:
+        options.name = value;
+        break;
+      case korvel::cli::kDatabaseOutputOption:
+        options.output = value;
+        break;
+      case korvel::cli::kVerboseOption:
+        options.verbose = true;
+        break;
+      case korvel::cli::kListOption:
+        options.list = true;
+        break;
+    }
+  }
+  if (line.help || line.version) return options;
   options.source = korvel::cli::OneOperand(line, Msg::NoSource, Msg::OneSourceAtATime);
   RefuseEmptyNames(options);
   return options;
@@ -124,7 +123,7 @@ void ConvertSource(const Options& options, messages::Language language) {
 }  // namespace
 
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
-  return RunProgram<Options>("tbl2pdb", Msg::Tbl2pdbUsage, arguments, ParseOptions,
+  return RunProgram<Options>(kTbl2pdb, arguments, ParseOptions,
                              [](const Options& options, messages::Language language) {
                                if (options.list) {
                                  ListRecords(options);

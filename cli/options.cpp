@@ -9,43 +9,6 @@
 
 namespace korvel::cli {
 
-bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view shortName,
-               std::string_view longName, std::string& value) {
-  const std::string_view arg = args[i];
-  if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName && arg[longName.size()] == '=') {
-    value = arg.substr(longName.size() + 1);
-    return true;
-  }
-  if (arg != shortName && arg != longName) return false;
-  if (i + 1 >= args.size()) throw UsageError{messages::Msg::OptionNeedsValue, std::string(arg)};
-  value = args[++i];
-  return true;
-}
-
-CommandLine SplitCommandLine(
-    const std::vector<std::string_view>& args,
-    const std::function<bool(const std::vector<std::string_view>&, std::size_t&)>& takeOption) {
-  CommandLine line;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg.front() != '-') {
-      line.operands.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (takeOption(args, i)) {
-      continue;
-    } else if (arg == "-h" || arg == "--help") {
-      line.help = true;
-    } else if (arg == "--version") {
-      line.version = true;
-    } else {
-      throw UsageError{messages::Msg::UnknownOption, std::string(arg)};
-    }
-  }
-  return line;
-}
-
 std::string_view OneOperand(const CommandLine& line, messages::Msg none, messages::Msg tooMany) {
   if (line.operands.empty()) throw UsageError{none};
   if (line.operands.size() > 1) throw UsageError{tooMany, "", line.operands.size()};

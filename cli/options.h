@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/option_table.h"
 #include "convert/messages/messages.h"
 #include "korvel/version.h"
 
@@ -25,25 +26,6 @@ struct UsageError {
   std::string text{};
   std::size_t count = 0;
 };
-
-// Matches "-x VALUE", "--long VALUE" and "--long=VALUE" at args[i], moving i
-// past the value; throws UsageError when the value is missing.
-bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view shortName,
-               std::string_view longName, std::string& value);
-
-// What every program's command line has: the operands (words that are not
-// options: "-", and all after "--"), and whether --help or --version was asked.
-struct CommandLine {
-  std::vector<std::string_view> operands;
-  bool help = false;
-  bool version = false;
-};
-
-// Takes the program's own options with `takeOption`, which looks at args[i]
-// (moving i past a value, through TakeValue) and says whether it was one;
-// -h/--help and --version are taken here, and any other option is a usage error.
-CommandLine SplitCommandLine(const std::vector<std::string_view>& args,
-                             const std::function<bool(const std::vector<std::string_view>&, std::size_t&)>& takeOption);
 
 // The one operand of `line`; a usage error `none` or `tooMany` otherwise.
 std::string_view OneOperand(const CommandLine& line, messages::Msg none, messages::Msg tooMany);
@@ -67,21 +49,25 @@ messages::Language StartProgram();
 // gives the failure's exit status.
 int ReportFailures(messages::Language language, std::string_view program, const std::function<int()>& work);
 
-// A program's frame: its options parsed by `parse` (which throws UsageError),
-// --help with the catalogue's `usage` text, --version, and `run` for the rest.
+// A program's frame: its command line split by its table and taken by `parse`
+// (which throws UsageError, and with --help or --version asks no operand),
+// --help from the table, --version, and `run` for the rest.
 template <class Options, class Parse, class Run>
-int RunProgram(std::string_view program, messages::Msg usage, const std::vector<std::string>& arguments, Parse parse,
-               Run run) {
+int RunProgram(const ProgramSpec& spec, const std::vector<std::string>& arguments, Parse parse, Run run) {
+  const std::string_view program = spec.name;
   const messages::Language language = StartProgram();
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   Options options;
   try {
-    options = parse(args);
+    const CommandLine line = SplitCommandLine(args, spec);
+    options = parse(line);
+    options.help = line.help;
+    options.version = line.version;
   } catch (const UsageError& error) {
     return ReportError(language, program, UsageMessage(language, error), kExitUsageError);
   }
   if (options.help) {
-    Write(stdout, messages::Text(language, usage));
+    Write(stdout, HelpText(language, spec));
     return 0;
   }
   if (options.version) {

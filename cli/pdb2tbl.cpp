@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "cli/programs.h"
 #include "convert/conversion.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
@@ -28,26 +29,22 @@ struct Options {
   bool version = false;
 };
 
-Options ParseOptions(const std::vector<std::string_view>& args) {
+Options ParseOptions(const korvel::cli::CommandLine& line) {
   Options options;
-  const korvel::cli::CommandLine line =
-      korvel::cli::SplitCommandLine(args, [&](const std::vector<std::string_view>& words, std::size_t& i) {
-        const std::string_view arg = words[i];
-        std::string value;
-        if (korvel::cli::TakeValue(words, i, "-o", "--output", value)) {
-          options.output = value;
-        } else if (arg == "--info") {
-          options.info = true;
-        } else if (arg == "--force") {
-          options.force = true;
-        } else {
-          return false;
-        }
-        return true;
-      });
-  options.help = line.help;
-  options.version = line.version;
-  if (options.help || options.version) return options;
+  for (const auto& [id, value] : line.options) {
+    switch (id) {
+      case korvel::cli::kListOutputOption:
+        options.output = value;
+        break;
+      case korvel::cli::kForceOption:
+        options.force = true;
+        break;
+      case korvel::cli::kInfoOption:
+        options.info = true;
+        break;
+    }
+  }
+  if (line.help || line.version) return options;
   options.database = korvel::cli::OneOperand(line, Msg::NoDatabase, Msg::OneDatabaseAtATime);
   if (options.info && options.output) throw korvel::cli::UsageError{Msg::InfoTakesNoOutput};
   return options;
@@ -206,5 +203,5 @@ int Run(const Options& options, Language language) {
 }  // namespace
 
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
-  return RunProgram<Options>("pdb2tbl", Msg::Pdb2tblUsage, arguments, ParseOptions, Run);
+  return RunProgram<Options>(kPdb2tbl, arguments, ParseOptions, Run);
 }

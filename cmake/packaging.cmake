@@ -50,8 +50,8 @@ foreach(png IN LISTS KORVEL_ICON_PNGS)
 endforeach()
 configure_file(app/org.korvel.DataConverter.metainfo.xml.in org.korvel.DataConverter.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/org.korvel.DataConverter.metainfo.xml DESTINATION share/metainfo)
-install(FILES cli/tbl2pdb.bash-completion DESTINATION share/bash-completion/completions RENAME tbl2pdb)
-install(FILES cli/pdb2tbl.bash-completion DESTINATION share/bash-completion/completions RENAME pdb2tbl)
+install(FILES ${PROJECT_BINARY_DIR}/cli/tbl2pdb.bash-completion DESTINATION share/bash-completion/completions RENAME tbl2pdb)
+install(FILES ${PROJECT_BINARY_DIR}/cli/pdb2tbl.bash-completion DESTINATION share/bash-completion/completions RENAME pdb2tbl)
 
 # Manual pages, compressed as Debian keeps them.
 set(manpages)

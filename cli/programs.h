@@ -1,0 +1,15 @@
+#pragma once
+
+#include "cli/option_table.h"
+
+// The option tables of tbl2pdb and pdb2tbl. Adding an option touches its
+// table here, its entries in the catalogue and its manual page.
+namespace korvel::cli {
+
+enum Tbl2pdbOption { kKindOption, kNameOption, kDatabaseOutputOption, kVerboseOption, kListOption };
+extern const ProgramSpec kTbl2pdb;
+
+enum Pdb2tblOption { kListOutputOption, kForceOption, kInfoOption };
+extern const ProgramSpec kPdb2tbl;
+
+}  // namespace korvel::cli
