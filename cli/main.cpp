@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/encoding_options.h"
 #include "cli/options.h"
 #include "cli/programs.h"
 #include "convert/conversion.h"
@@ -23,6 +24,7 @@ using messages::Msg;
 
 struct Options {
   korvel::DataKind kind = korvel::DataKind::Birthday;
+  korvel::EncodingChoice encoding = korvel::EncodingChoice::Auto;
   std::optional<std::string> name;
   std::optional<std::string> output;
   std::string source;
@@ -60,6 +62,9 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
       case korvel::cli::kKindOption:
         options.kind = ParseKind(value);
         break;
+      case korvel::cli::kListEncodingOption:
+        options.encoding = korvel::cli::ParseListEncoding(value);
+        break;
       case korvel::cli::kNameOption:
         options.name = value;
         break;
@@ -94,10 +99,25 @@ void ListRecords(const Options& options) {
     korvel::cli::Printf(stdout, "%s/%02u/%02u %s\n", ShownYear(record.year).c_str(), record.month, record.day,
                         korvel::cli::ShownText(record.text).c_str());
   };
-  korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, print, true);
+  korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, print, true, options.encoding);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     throw korvel::ConvertError(Msg::CannotWriteList, {.reason = std::error_code(errno, std::generic_category())});
   }
+}
+
+void Warn(messages::Language language, Msg id, const std::filesystem::path& path) {
+  const std::string line = messages::Text(
+      language, Msg::CliWarning,
+      {{"program", "tbl2pdb"}, {"message", messages::Text(language, id, {{"path", korvel::ShownPath(path)}})}});
+  korvel::cli::Printf(stderr, "%s\n", line.c_str());
+}
+
+// A list that looked like UTF-8 at first: the user can say what it is.
+int ReportBrokenUtf8(messages::Language language, const korvel::ConvertError& error) {
+  korvel::cli::ReportError(language, "tbl2pdb", error.Describe(language), korvel::cli::kExitFailure);
+  const std::string advice = messages::Text(language, Msg::AdviseEncoding, {{"program", "tbl2pdb"}});
+  korvel::cli::Printf(stderr, "%s\n", advice.c_str());
+  return korvel::cli::kExitFailure;
 }
 
 void ConvertSource(const Options& options, messages::Language language) {
@@ -105,6 +125,7 @@ void ConvertSource(const Options& options, messages::Language language) {
   request.sourcePath = korvel::cli::PathOf(options.source);
   request.kind = options.kind;
   request.dashIsStandardStream = true;
+  request.encoding = options.encoding;
   // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
   request.databaseName = options.name ? korvel::cp932::FromUtf8(*options.name)
                                       : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source));
@@ -112,7 +133,12 @@ void ConvertSource(const Options& options, messages::Language language) {
       options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source)));
   const korvel::ConversionSummary written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
+  if (written.records == 0) Warn(language, Msg::ListHasNoRecordLines, request.sourcePath);
   if (options.verbose) {
+    const std::string read = messages::Text(language, Msg::ReadListAs,
+                                            {{"path", korvel::ShownPath(request.sourcePath)},
+                                             {"encoding", korvel::cli::EncodingName(language, written.encoding)}});
+    korvel::cli::Printf(stderr, "%s\n", read.c_str());
     const std::string line = messages::CountedText(
         language, Msg::WroteDatabase, written.records,
         {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cp932::ToUtf8(written.databaseName)}});
@@ -125,10 +151,15 @@ void ConvertSource(const Options& options, messages::Language language) {
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
   return RunProgram<Options>(kTbl2pdb, arguments, ParseOptions,
                              [](const Options& options, messages::Language language) {
-                               if (options.list) {
-                                 ListRecords(options);
-                               } else {
-                                 ConvertSource(options, language);
+                               try {
+                                 if (options.list) {
+                                   ListRecords(options);
+                                 } else {
+                                   ConvertSource(options, language);
+                                 }
+                               } catch (const ConvertError& error) {
+                                 if (error.Step() != Msg::ListNotUtf8AfterAll) throw;
+                                 return ReportBrokenUtf8(language, error);
                                }
                                return 0;
                              });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/encoding_options.h"
 #include "cli/options.h"
 #include "cli/programs.h"
 #include "convert/conversion.h"
@@ -23,6 +24,8 @@ using messages::Msg;
 struct Options {
   std::string database;
   std::optional<std::string> output;
+  // cp932 by default, so that the list gives the database back byte for byte.
+  korvel::WrittenEncoding encoding = korvel::WrittenEncoding::Cp932;
   bool info = false;
   bool force = false;
   bool help = false;
@@ -35,6 +38,9 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
     switch (id) {
       case korvel::cli::kListOutputOption:
         options.output = value;
+        break;
+      case korvel::cli::kWrittenEncodingOption:
+        options.encoding = korvel::cli::ParseWrittenEncoding(value);
         break;
       case korvel::cli::kForceOption:
         options.force = true;
@@ -192,11 +198,12 @@ int Run(const Options& options, Language language) {
     PrintInfo(language, korvel::DescribeDatabaseFile(database));
     return 0;
   }
-  // The list is bytes, written as they are: to standard output too, never as text.
+  // The list is bytes, written as they are (or, asked, as UTF-8): to standard output too, never as text.
   const korvel::ListRequest request{
       .databasePath = database,
       .outputPath = korvel::cli::PathOf(options.output.value_or("-")),
-      .policy = options.force ? korvel::UncarriedPolicy::LeaveOut : korvel::UncarriedPolicy::Refuse};
+      .policy = options.force ? korvel::UncarriedPolicy::LeaveOut : korvel::UncarriedPolicy::Refuse,
+      .encoding = options.encoding};
   return Report(language, korvel::ConvertToList(request));
 }
 

@@ -6,10 +6,17 @@
 // table here, its entries in the catalogue and its manual page.
 namespace korvel::cli {
 
-enum Tbl2pdbOption { kKindOption, kNameOption, kDatabaseOutputOption, kVerboseOption, kListOption };
+enum Tbl2pdbOption {
+  kKindOption,
+  kListEncodingOption,
+  kNameOption,
+  kDatabaseOutputOption,
+  kVerboseOption,
+  kListOption
+};
 extern const ProgramSpec kTbl2pdb;
 
-enum Pdb2tblOption { kListOutputOption, kForceOption, kInfoOption };
+enum Pdb2tblOption { kListOutputOption, kWrittenEncodingOption, kForceOption, kInfoOption };
 extern const ProgramSpec kPdb2tbl;
 
 }  // namespace korvel::cli

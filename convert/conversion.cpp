@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "convert/cp932.h"
 #include "convert/error.h"
 #include "convert/files/file_io.h"
 
@@ -43,6 +44,18 @@ DatabaseWriter CountedWriter(SourceFile& source, DataKind kind) {
   }
 }
 
+void RefuseRecordsUtf8CannotCarry(const PdbDatabase& db) {
+  for (std::size_t k = 0; k < db.records.size(); ++k) {
+    const PdbRecord& record = db.records[k];
+    if (WhyNoLineCarries(record, k, db.kind)) continue;
+    const std::string line = SourceLineFor(record, db.kind);
+    if (Utf8CarriesBack(line)) continue;
+    throw ConvertError(Msg::RecordNotCarriedByUtf8,
+                       {.text = cp932::ToUtf8(line.substr(0, line.size() - 1)),
+                        .values = {{"record", std::to_string(k)}, {"offset", std::to_string(record.offset)}}});
+  }
+}
+
 }  // namespace
 
 ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status) {
@@ -73,8 +86,14 @@ ListOutcome ConvertToList(const ListRequest& request) {
   if (!outcome.written) return outcome;
   if (request.outputPath != "-")
     RefuseOutputThatIsInput(request.databasePath, request.outputPath, Msg::OutputIsDatabase);
+  if (request.encoding == WrittenEncoding::Utf8) RefuseRecordsUtf8CannotCarry(db);
   OutputFile out(request.outputPath, true);
-  WriteSourceList(out, db);
+  if (request.encoding == WrittenEncoding::Utf8) {
+    Utf8Sink utf8(out);
+    WriteSourceList(utf8, db);
+  } else {
+    WriteSourceList(out, db);
+  }
   out.Commit();
   return outcome;
 }

@@ -53,6 +53,9 @@ struct ListRequest {
   std::filesystem::path databasePath;
   std::filesystem::path outputPath = "-";  // "-": standard output
   UncarriedPolicy policy = UncarriedPolicy::Refuse;
+  // UTF-8 refuses, before anything is written, a record whose line would not
+  // come back from it as the same bytes.
+  WrittenEncoding encoding = WrittenEncoding::Cp932;
 };
 
 // Reads the database file of `request` strictly and writes the list that gives

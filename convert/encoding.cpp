@@ -149,6 +149,8 @@ Detection DetectEncoding(std::string_view head, bool wholeList, EncodingChoice c
   return {};
 }
 
+bool Utf8CarriesBack(std::string_view line) { return cp932::TryFromUtf8(cp932::ToUtf8(line)) == line; }
+
 ListTranscoder::ListTranscoder(const Detection& detection, std::filesystem::path path)
     : detection_(detection), path_(std::move(path)), markLeft_(detection.markBytes) {}
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/cp932.h"
+#include "convert/format/byte_sink.h"
 
 // Which encoding a source list is in, and turning a UTF-8 or UTF-16 list into
 // the code page 932 bytes that the line rules read. A code page 932 list is
@@ -77,6 +78,24 @@ class ListTranscoder {
   std::string heldUtf8_;         // UTF-8 that waits for the rest of its character
   std::string utf8_;             // a UTF-16 block as UTF-8, on its way to code page 932
   bool turnedUtf8_ = false;
+};
+
+// The encoding of a list that pdb2tbl writes.
+enum class WrittenEncoding { Cp932, Utf8 };
+
+// True when `line` (code page 932) comes back as the same bytes from UTF-8:
+// each byte is part of a character of the code page, and none is one of the
+// characters that it holds twice (NEC's and IBM's row of the same sign).
+bool Utf8CarriesBack(std::string_view line);
+
+// Code page 932 written as UTF-8 into `out`; each Write a whole line.
+class Utf8Sink final : public ByteSink {
+ public:
+  explicit Utf8Sink(ByteSink& out) : out_(out) {}
+  void Write(std::string_view bytes) override { out_.Write(cp932::ToUtf8(bytes)); }
+
+ private:
+  ByteSink& out_;
 };
 
 }  // namespace korvel

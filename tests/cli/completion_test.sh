@@ -21,14 +21,17 @@ while IFS='|' read -r typed expected; do
   fi
 done <<'CASES'
 tbl2pdb --k|--kind
-tbl2pdb -|--help --kind --list --name --output --verbose --version -h -k -n -o -v
+tbl2pdb -|--encoding --help --kind --list --name --output --verbose --version -e -h -k -n -o -v
+tbl2pdb -e |auto cp932 utf-16 utf-8
+tbl2pdb --encoding=utf|utf-16 utf-8
 tbl2pdb -k |anniversary birthday
 tbl2pdb --kind a|anniversary
 tbl2pdb --kind=b|birthday
 tbl2pdb -n |
 tbl2pdb |friends.tbl lists
 tbl2pdb -o |lists old.pdb
-pdb2tbl -|--force --help --info --output --version -h -o
+pdb2tbl -|--encoding --force --help --info --output --version -e -h -o
+pdb2tbl -e |cp932 utf-8
 pdb2tbl |lists old.pdb
 pdb2tbl -o |friends.tbl lists
 pdb2tbl --info o|old.pdb

@@ -194,7 +194,8 @@ TEST_F(Pdb2TblTest, VersionAndHelp) {
   EXPECT_EQ(Pdb2Tbl({"--version"}).out, "pdb2tbl " KORVEL_VERSION "\n");
   const ProgramResult help = Pdb2Tbl({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("Usage: pdb2tbl [--info] [-o|--output PATH] [--force] DATABASE.pdb\n", 0), 0U) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: pdb2tbl [--info] [-o|--output PATH] [-e|--encoding cp932|utf-8]\n", 0), 0U)
+      << help.out;
 }
 
 TEST(DisplayWidthTest, WideCharactersTakeTwoColumns) {

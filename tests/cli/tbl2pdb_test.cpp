@@ -63,12 +63,14 @@ TEST_F(Tbl2PdbTest, VerboseSaysWhatItWroteOnStandardError) {
   const CliResult run = Tbl2Pdb({"-v", "-n", "友達", "friends.tbl"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "wrote friends.pdb: 8 records, database 友達\n");
+  EXPECT_EQ(run.err, "read friends.tbl as code page 932 (Shift-JIS)\nwrote friends.pdb: 8 records, database 友達\n");
   fs::create_directory(dir / "one");
   WriteFile(dir / "one/a.tbl", "2000/01/01 xx A\n");
-  EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err, "wrote one/a.pdb: 1 record, database a\n");
+  EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err,
+            "read one/a.tbl as code page 932 (Shift-JIS)\nwrote one/a.pdb: 1 record, database a\n");
   locale = "ja_JP.UTF-8";
   EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err,
+            "one/a.tbl を コードページ 932 (シフト JIS) として読みました\n"
             "one/a.pdb に書き込みました (レコード 1 件、データベース名「a」)\n");
 }
 

@@ -236,10 +236,10 @@ TEST_F(EncodingConversionTest, RefusesWhatCodePage932CannotHoldAndBrokenLists) {
   const Refusal refusals[] = {
       {"a character outside code page 932", "# x\n1975/08/25 xx 😀\n", A,
        "line 2 of the source list \"{list}\" holds \"😀\" (U+1F600), which code page 932 cannot hold",
-       "元のリスト「{list}」の 2 行目に、コードページ 932 で表せない文字「😀」(U+1F600) があります"},
+       "変換元ファイル「{list}」の 2 行目に、コードページ 932 で表せない文字「😀」(U+1F600) があります"},
       {"a control character", "1975/08/25 xx A\xC2\x85\n", A,
        "line 1 of the source list \"{list}\" holds the control character U+0085, which code page 932 cannot hold",
-       "元のリスト「{list}」の 1 行目に、コードページ 932 で表せない制御文字 U+0085 があります"},
+       "変換元ファイル「{list}」の 1 行目に、コードページ 932 で表せない制御文字 U+0085 があります"},
       {"a sound mark with a kana it does not compose with", "1975/08/25 xx あ\xE3\x82\x9A\n", A,
        "line 1 of the source list \"{list}\" holds \"あ\xE3\x82\x9A\" (U+3042 U+309A), which code page 932 cannot hold",
        nullptr},
@@ -248,22 +248,23 @@ TEST_F(EncodingConversionTest, RefusesWhatCodePage932CannotHoldAndBrokenLists) {
        nullptr},
       {"broken UTF-8 after a good first block", goodBlock + "2000/01/01 xx \x93\x63\x92\x86\n", A,
        "the source list \"{list}\" began as UTF-8, but line 3 is not valid UTF-8: \"\\x93\\x63\\x92\\x86\"",
-       "元のリスト「{list}」は UTF-8 として始まりますが、3 行目は正しい UTF-8 ではありません: "
+       "変換元ファイル「{list}」は UTF-8 として始まりますが、3 行目は正しい UTF-8 ではありません: "
        "「\\x93\\x63\\x92\\x86」"},
       {"Shift-JIS told UTF-8", "1975/08/25 xx \x91\xBE\n", EncodingChoice::Utf8,
        "line 1 of the source list \"{list}\" is not valid UTF-8: \"\\x91\\xBE\"",
-       "元のリスト「{list}」の 1 行目は正しい UTF-8 ではありません: 「\\x91\\xBE」"},
+       "変換元ファイル「{list}」の 1 行目は正しい UTF-8 ではありません: 「\\x91\\xBE」"},
       {"a mark inside the text", kUtf8Mark + "1975/08/25 xx A\n" + kUtf8Mark + "1980/01/01 xx B\n", A,
        "line 2 of the source list \"{list}\" holds a byte-order mark (U+FEFF) inside the text, as where two lists "
        "were joined; remove it",
-       "元のリスト「{list}」の 2 行目の途中にバイト順マーク (U+FEFF) があります (二つのリストをつないだ跡などです)。"
+       "変換元ファイル「{list}」の 2 行目の途中にバイト順マーク (U+FEFF) があります "
+       "(二つのリストをつないだ跡などです)。"
        "取り除いてください"},
       {"odd-length UTF-16", kLittleEndianMark + Utf16("1975\n19", false) + "x", A,
        "the source list \"{list}\" is UTF-16, but its length is odd: line 2 ends in half a character",
-       "元のリスト「{list}」は UTF-16 ですが、バイト数が奇数です: 2 行目が文字の途中で終わっています"},
+       "変換元ファイル「{list}」は UTF-16 ですが、バイト数が奇数です: 2 行目が文字の途中で終わっています"},
       {"half a surrogate pair", kBigEndianMark + Utf16("1\n\n", true) + "\xD8\x3D" + Utf16("x", true), A,
        "line 3 of the source list \"{list}\" is not valid UTF-16: U+D83D is half of a pair and stands alone",
-       "元のリスト「{list}」の 3 行目は正しい UTF-16 ではありません: U+D83D はサロゲートペアの片方だけです"},
+       "変換元ファイル「{list}」の 3 行目は正しい UTF-16 ではありません: U+D83D はサロゲートペアの片方だけです"},
   };
   const auto filled = [&](std::string text) {
     const std::string list = ShownPath(source());

@@ -1,0 +1,178 @@
+// tbl2pdb and pdb2tbl with lists in UTF-8 and UTF-16: the real programs,
+// their options, messages and files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/test_files.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProgramResult;
+using test::ReadFile;
+using test::SameBytes;
+using test::WriteFile;
+
+// examples/friends.tbl's records, as an editor of today saves them.
+const std::string kUtf8List =
+    "# 友達の誕生日 (年/月/日 印 名前)\r\n"
+    "1975/08/25 xx 太郎\r\n"
+    "1980/01/02 xx 花子  # 大学の友人\r\n"
+    "?\?\?\?/12/03 xx 田中\r\n"
+    "1992/07/14 xx Emma\r\n";
+
+std::string Utf16LittleEndian(const std::string& utf8) {
+  // Enough for the BMP characters of these tests.
+  std::string bytes = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    char32_t c = lead;
+    std::size_t length = 1;
+    if (lead >= 0xE0) {
+      c = ((lead & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+      length = 3;
+    } else if (lead >= 0xC0) {
+      c = ((lead & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+      length = 2;
+    }
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+    i += length;
+  }
+  return bytes;
+}
+
+const fs::path kExample = fs::path(KORVEL_SOURCE_DIR) / "examples" / "friends.tbl";
+
+class EncodingCliTest : public ::testing::Test {
+ protected:
+  ProgramResult Run(const char* program, const std::vector<std::string>& args, const test::Launch& launch = {}) {
+    return test::RunInLocale(locale, program, args, dir.path(), launch);
+  }
+  // The database of the Shift-JIS fixture under the name "friends".
+  std::string Expected() {
+    fs::copy_file(kExample, dir / "sjis.tbl", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Run(KORVEL_TBL2PDB, {"-n", "friends", "-o", "expected.pdb", "sjis.tbl"}).exitCode, 0);
+    return ReadFile(dir / "expected.pdb");
+  }
+
+  test::TempDir dir;
+  std::string locale = "C.UTF-8";
+};
+
+TEST_F(EncodingCliTest, ReadsUtf8AndUtf16ListsFromFilesAndPipesAndSaysWhichEncoding) {
+  fs::copy_file(kExample, dir / "friends.tbl");
+  const std::string sjisListing = Run(KORVEL_TBL2PDB, {"--list", "friends.tbl"}).out;
+  const std::string expected = Expected();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string shellPrefix;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"UTF-8", kUtf8List, "", "read u.tbl as UTF-8\n"},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + kUtf8List, "", "read u.tbl as UTF-8 with a byte-order mark\n"},
+      {"UTF-16", Utf16LittleEndian(kUtf8List), "", "read u.tbl as UTF-16 little-endian\n"},
+      {"UTF-8 from a pipe", kUtf8List, "exec < <(cat u.tbl)", "read - as UTF-8\n"},
+      {"UTF-16 from a pipe", Utf16LittleEndian(kUtf8List), "exec < <(cat u.tbl)", "read - as UTF-16 little-endian\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / "u.tbl", c.bytes);
+    const std::string source = c.shellPrefix.empty() ? "u.tbl" : "-";
+    const ProgramResult run =
+        Run(KORVEL_TBL2PDB, {"-v", "-n", "friends", "-o", "out.pdb", source}, {.shellPrefix = c.shellPrefix});
+    EXPECT_EQ(run.exitCode, 0) << c.name << run.err;
+    EXPECT_EQ(run.err, c.said + "wrote out.pdb: 4 records, database friends\n") << c.name;
+    EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "out.pdb"))) << c.name;
+    const ProgramResult listed = Run(KORVEL_TBL2PDB, {"--list", source}, {.shellPrefix = c.shellPrefix});
+    EXPECT_EQ(listed.out, sjisListing) << c.name;
+  }
+}
+
+TEST_F(EncodingCliTest, EncodingOptionDecidesAndIsCheckedBeforeAnythingIsRead) {
+  const std::string expected = Expected();
+  WriteFile(dir / "u.tbl", Utf16LittleEndian(kUtf8List).substr(2));
+  ProgramResult run = Run(KORVEL_TBL2PDB, {"--encoding=utf-16", "-n", "friends", "-o", "out.pdb", "u.tbl"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "out.pdb")));
+  // Told code page 932, a UTF-8 list is bytes as they stand: its texts stay UTF-8.
+  WriteFile(dir / "u.tbl", kUtf8List);
+  EXPECT_EQ(Run(KORVEL_TBL2PDB, {"-e", "cp932", "--list", "u.tbl"}).out.substr(0, 25), "1975/08/25 螟ｪ驛\\x8E\n");
+  run = Run(KORVEL_TBL2PDB, {"-e", "latin-1", "u.tbl"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err,
+            "tbl2pdb: error: unknown encoding \"latin-1\" (use auto, cp932, utf-8 or utf-16)\n"
+            "Try 'tbl2pdb --help' for more information.\n");
+  EXPECT_FALSE(fs::exists(dir / "u.pdb"));
+}
+
+TEST_F(EncodingCliTest, BrokenUtf8AfterAGoodFirstBlockIsRefusedWithAdviceInBothLanguages) {
+  WriteFile(dir / "u.tbl", kUtf8List + "# " + std::string(70000, 'c') + "\n2000/01/01 xx \x93\x63\x92\x86\n");
+  ProgramResult run = Run(KORVEL_TBL2PDB, {"u.tbl"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "tbl2pdb: error: the source list \"u.tbl\" began as UTF-8, but line 7 is not valid UTF-8: "
+            "\"\\x93\\x63\\x92\\x86\"\n"
+            "tbl2pdb: give the list's encoding with --encoding (cp932, utf-8 or utf-16)\n");
+  locale = "ja_JP.UTF-8";
+  run = Run(KORVEL_TBL2PDB, {"u.tbl"});
+  EXPECT_EQ(run.err,
+            "tbl2pdb: エラー: 変換元ファイル「u.tbl」は UTF-8 として始まりますが、7 行目は正しい UTF-8 ではありません: "
+            "「\\x93\\x63\\x92\\x86」\n"
+            "tbl2pdb: リストの文字コードを --encoding で指定してください (cp932、utf-8、utf-16)\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"u.tbl"});
+}
+
+TEST_F(EncodingCliTest, ListWithoutRecordLinesConvertsWithAWarning) {
+  WriteFile(dir / "empty.tbl", "\xEF\xBB\xBF# まだ誰もいない\r\n");
+  ProgramResult run = Run(KORVEL_TBL2PDB, {"empty.tbl"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "tbl2pdb: warning: the source list \"empty.tbl\" has no record lines; the database holds no "
+            "records\n");
+  EXPECT_EQ(ReadFile(dir / "empty.pdb").size(), 78U);
+  locale = "ja_JP.UTF-8";
+  run = Run(KORVEL_TBL2PDB, {"empty.tbl"});
+  EXPECT_EQ(
+      run.err,
+      "tbl2pdb: 警告: 変換元ファイル「empty.tbl」にはレコード行がありません。レコードのないデータベースになります\n");
+}
+
+TEST_F(EncodingCliTest, Pdb2tblWritesUtf8ThatTbl2pdbTurnsBackIntoTheSameDatabase) {
+  const std::string expected = Expected();
+  ProgramResult run = Run(KORVEL_PDB2TBL, {"-e", "utf-8", "expected.pdb"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "# Korvel birthday database \"friends\"\n"
+            "1975/08/25 xx 太郎\n"
+            "1980/01/02 xx 花子\n"
+            "?\?\?\?/12/03 xx 田中\n"
+            "1992/07/14 xx Emma\n");
+  EXPECT_EQ(Run(KORVEL_PDB2TBL, {"--encoding=utf-8", "-o", "back.tbl", "expected.pdb"}).exitCode, 0);
+  EXPECT_EQ(Run(KORVEL_TBL2PDB, {"-n", "friends", "-o", "back.pdb", "back.tbl"}).exitCode, 0);
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "back.pdb")));
+  // The default stays byte for byte.
+  EXPECT_EQ(Run(KORVEL_PDB2TBL, {"expected.pdb"}).out.find("\x91\xBE\x98\x59"), 51U);
+}
+
+// A sign that code page 932 holds twice (NEC's row 13 and JIS's) comes back
+// from UTF-8 as the other one: that list is refused, and nothing is written.
+TEST_F(EncodingCliTest, Pdb2tblRefusesUtf8WhereARecordWouldNotComeBackTheSame) {
+  WriteFile(dir / "nec.tbl", "1975/08/25 xx \x87\x90\n");
+  ASSERT_EQ(Run(KORVEL_TBL2PDB, {"-e", "cp932", "nec.tbl"}).exitCode, 0);
+  const ProgramResult run = Run(KORVEL_PDB2TBL, {"-e", "utf-8", "-o", "back.tbl", "nec.pdb"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "pdb2tbl: error: record 0 (offset 86) is the line \"1975/08/25 xx ≒\", whose bytes do not come back the "
+            "same from UTF-8; write the list in code page 932 (--encoding cp932)\n");
+  EXPECT_FALSE(fs::exists(dir / "back.tbl"));
+}
+
+}  // namespace
+}  // namespace korvel
