@@ -15,7 +15,20 @@ void TControl::SetName(const String& name) {
   native_->SetName(name);
 }
 
-void TControl::SetBounds(int Left, int Top, int Width, int Height) { native_->SetBounds(Left, Top, Width, Height); }
+void TControl::SetBounds(int Left, int Top, int Width, int Height) {
+  left_ = Left;
+  top_ = Top;
+  width_ = Width;
+  height_ = Height;
+  AdjustBounds();
+}
+
+void TControl::AdjustBounds() {
+  int width = width_;
+  int height = height_;
+  AdjustSize(width, height);
+  native_->SetBounds(left_, top_, width, height);
+}
 
 bool TControl::Enabled() const { return native_->Enabled(); }
 

@@ -21,6 +21,10 @@ namespace vcl::native {
 
 enum class ControlKind { Label, Edit, Button, RadioButton, GroupFrame, Panel };
 
+struct TextExtent {
+  int width, height;
+};
+
 // The events a native control reports back to its component.
 struct ControlEvents {
   std::function<void()> clicked;
@@ -37,6 +41,8 @@ class Control {
   virtual void SetEnabled(bool enabled) = 0;
   virtual String Text() const = 0;
   virtual void SetText(const String& text) = 0;
+  // The width and height that the text takes in the control's font, in pixels at 96 DPI.
+  virtual TextExtent ExtentOfText() const = 0;
   virtual bool Checked() const { return false; }
   virtual void SetChecked(bool) {}
   virtual void SetBevel(TPanelBevel) {}

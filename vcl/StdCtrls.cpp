@@ -10,6 +10,23 @@ using native::ControlKind;
 
 TLabel::TLabel(TForm* Owner) : TControl(Owner, ControlKind::Label, {}) {}
 
+void TLabel::SetCaption(const String& caption) {
+  SetNativeText(caption);
+  if (autoSize_) AdjustBounds();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  AdjustBounds();
+}
+
+void TLabel::AdjustSize(int& width, int& height) const {
+  if (!autoSize_) return;
+  const native::TextExtent extent = Native().ExtentOfText();
+  width = extent.width;
+  height = extent.height;
+}
+
 // The system's own limit counts UTF-16 units, which is not what a handheld's
 // 31-byte field holds, so typed and pasted text is checked here.
 TEdit::TEdit(TForm* Owner)

@@ -5,11 +5,21 @@
 
 namespace vcl {
 
+// With AutoSize (on unless turned off) the label's size is its caption's in
+// its font, whatever size it was designed at; it keeps its top left corner.
 class TLabel : public TControl {
  public:
   explicit TLabel(TForm* Owner);
   String Caption() const { return NativeText(); }
-  void SetCaption(const String& caption) { SetNativeText(caption); }
+  void SetCaption(const String& caption);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool autoSize);
+
+ protected:
+  void AdjustSize(int& width, int& height) const override;
+
+ private:
+  bool autoSize_ = true;
 };
 
 class TEdit : public TControl {

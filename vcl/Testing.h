@@ -48,6 +48,12 @@ FormLook LookOf(const TForm& form);
 String ShownText(const TControl& control);
 // Within the client area, in pixels at 96 DPI.
 Rect BoundsOf(const TControl& control);
+// The width the control's text takes in its font, and the width the control
+// has for drawing it, both in the system's own pixels.
+struct TextRoom {
+  int needed, available;
+};
+TextRoom TextRoomOf(const TControl& control);
 // The control's class as the system names it ("Button", "QPushButton").
 String ClassOf(const TControl& control);
 bool HasToolTip(const TControl& control);

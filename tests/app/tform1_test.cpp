@@ -104,7 +104,14 @@ TEST_P(ControlDesign, PlacedAndCaptionedAsDesigned) {
   const DesignedControl& designed = GetParam();
   const vcl::TControl& control = Control(designed.name);
   EXPECT_PRED_FORMAT2(::testing::IsSubstring, vcl::testing::ClassOf(control).ToUtf8(), designed.kind);
-  EXPECT_EQ(vcl::testing::BoundsOf(control), designed.bounds);
+  const vcl::testing::Rect bounds = vcl::testing::BoundsOf(control);
+  if (dynamic_cast<const vcl::TLabel*>(&control)) {
+    // A label's size follows its caption in the font drawn; the design's is the design font's.
+    EXPECT_EQ(bounds.left, designed.bounds.left);
+    EXPECT_EQ(bounds.top, designed.bounds.top);
+  } else {
+    EXPECT_EQ(bounds, designed.bounds);
+  }
   EXPECT_FALSE(vcl::testing::HasToolTip(control));
   EXPECT_EQ(vcl::testing::ShownText(control), String(designed.text));
 }
@@ -126,6 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DesignedControl{"Label2", "QLabel Static", {152, 36, 76, 12}, "PalmでのDB名"},
                       DesignedControl{"Label3", "QLabel Static", {152, 84, 115, 12}, "出力ファイル名(Win上)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TForm1Test, EveryLabelHoldsItsWholeCaptionWithinTheWindow) {
+  for (const char* name : {"Label1", "Label2", "Label3"}) {
+    SCOPED_TRACE(name);
+    const vcl::testing::TextRoom room = vcl::testing::TextRoomOf(Control(name));
+    EXPECT_GT(room.needed, 0);
+    EXPECT_LE(room.needed, room.available);
+    const vcl::testing::Rect bounds = vcl::testing::BoundsOf(Control(name));
+    EXPECT_LE(bounds.left + bounds.width, 285);
+  }
+}
 
 TEST_F(TForm1Test, StartState) {
   EXPECT_TRUE(form->RadioButton1->Checked());

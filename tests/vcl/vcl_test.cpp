@@ -94,6 +94,35 @@ TEST(TButton, ExceptionsFromTheClickHandlerReachTheErrorBox) {
   EXPECT_EQ(shown, String("disk full"));
 }
 
+// AutoSize: the size is the caption's, set before or after the bounds, and the
+// position stays; without it the bounds stay as set and a long caption is cut.
+TEST(TLabel, AutoSizeFollowsTheCaption) {
+  vcl::TForm form(nullptr);
+  form.SetFont("ＭＳ Ｐゴシック", 12, "IPAPGothic");
+  auto* label = new vcl::TLabel(&form);
+  label->SetBounds(10, 20, 30, 12);
+  label->SetCaption("出力ファイル名(Win上)");
+  vcl::testing::ShowAndWait(form);
+  const vcl::testing::Rect longer = vcl::testing::BoundsOf(*label);
+  EXPECT_EQ(longer.left, 10);
+  EXPECT_EQ(longer.top, 20);
+  EXPECT_GT(longer.width, 30);
+  EXPECT_GE(longer.height, 12);
+  EXPECT_LE(vcl::testing::TextRoomOf(*label).needed, vcl::testing::TextRoomOf(*label).available);
+
+  label->SetCaption("出力");
+  const vcl::testing::Rect shorter = vcl::testing::BoundsOf(*label);
+  EXPECT_LT(shorter.width, longer.width);
+  EXPECT_EQ(shorter.height, longer.height);
+  EXPECT_LE(vcl::testing::TextRoomOf(*label).needed, vcl::testing::TextRoomOf(*label).available);
+
+  label->SetAutoSize(false);
+  label->SetBounds(10, 20, 30, 12);
+  label->SetCaption("出力ファイル名(Win上)");
+  EXPECT_EQ(vcl::testing::BoundsOf(*label), (vcl::testing::Rect{10, 20, 30, 12}));
+  EXPECT_GT(vcl::testing::TextRoomOf(*label).needed, vcl::testing::TextRoomOf(*label).available);
+}
+
 // A control whose constructor throws once its native part exists.
 class FailingButton : public vcl::TButton {
  public:

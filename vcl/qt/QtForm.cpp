@@ -106,6 +106,11 @@ QColor ToQt(TColor color) {
 
 }  // namespace
 
+native::TextExtent QtControl::ExtentOfText() const {
+  const QSize size = widget_->fontMetrics().size(Qt::TextSingleLine, ToQt(Text()));
+  return {size.width(), size.height()};
+}
+
 QIcon LoadIcon(const TIcon& icon) {
   QIcon loaded;
   const QDir pictures(":/vcl/icons/" + ToQt(icon.ResourceName()));

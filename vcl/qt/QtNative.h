@@ -24,6 +24,7 @@ class QtControl : public native::Control {
   void SetBounds(int left, int top, int width, int height) override { widget_->setGeometry(left, top, width, height); }
   bool Enabled() const override { return widget_->isEnabled(); }
   void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
+  native::TextExtent ExtentOfText() const override;
   void Repaint() override { widget_->repaint(); }
 
  private:

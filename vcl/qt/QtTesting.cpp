@@ -52,6 +52,11 @@ FormLook LookOf(const TForm& form) {
 
 Rect BoundsOf(const TControl& control) { return FromQt(WidgetOf(control).geometry()); }
 
+TextRoom TextRoomOf(const TControl& control) {
+  const QWidget& widget = WidgetOf(control);
+  return {widget.fontMetrics().horizontalAdvance(qt::ToQt(control.Native().Text())), widget.contentsRect().width()};
+}
+
 String ClassOf(const TControl& control) { return String::FromUtf8(WidgetOf(control).metaObject()->className()); }
 
 bool HasToolTip(const TControl& control) { return !WidgetOf(control).toolTip().isEmpty(); }

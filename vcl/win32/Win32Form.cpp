@@ -160,6 +160,30 @@ void Win32Control::SetText(const String& text) {
   if (events_.accepts) SendMessageW(window_, EM_SETSEL, text.Length(), text.Length());
 }
 
+SIZE TextSizeIn(HWND window, const String& text) {
+  SIZE size{0, 0};
+  HDC dc = GetDC(window);
+  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  const std::u16string& wide = text.Utf16();
+  if (wide.empty()) {
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    size.cy = metrics.tmHeight;
+  } else {
+    GetTextExtentPoint32W(dc, Wide(text), static_cast<int>(wide.size()), &size);
+  }
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  return size;
+}
+
+// Rounded up, so that the scaled size again holds the whole text.
+native::TextExtent Win32Control::ExtentOfText() const {
+  const SIZE size = TextSizeIn(window_, Text());
+  const auto unscaledUp = [this](LONG pixels) { return static_cast<int>((pixels * 96 + dpi_ - 1) / dpi_); };
+  return {unscaledUp(size.cx), unscaledUp(size.cy)};
+}
+
 bool Win32Control::Checked() const { return SendMessageW(window_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void Win32Control::SetChecked(bool checked) {

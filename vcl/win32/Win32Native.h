@@ -39,6 +39,7 @@ class Win32Control : public native::Control {
   void SetEnabled(bool enabled) override { EnableWindow(window_, enabled); }
   String Text() const override { return TextOf(window_); }
   void SetText(const String& text) override;
+  native::TextExtent ExtentOfText() const override;
   bool Checked() const override;
   void SetChecked(bool checked) override;
   void SetBevel(TPanelBevel bevel) override;
@@ -98,6 +99,9 @@ class Win32Form : public native::Form {
   HWND lastInTabOrder_ = nullptr;
   int nextId_ = 100;
 };
+
+// The size `text` takes in the window's font, in the window's pixels.
+SIZE TextSizeIn(HWND window, const String& text);
 
 // Dispatches the messages waiting now as the event loop does, and returns.
 void ProcessMessages();

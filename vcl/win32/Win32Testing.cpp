@@ -102,6 +102,14 @@ FormLook LookOf(const TForm& form) {
           dpi};
 }
 
+TextRoom TextRoomOf(const TControl& control) {
+  HWND window = HandleOf(control);
+  RECT client;
+  GetClientRect(window, &client);
+  return {static_cast<int>(win32::TextSizeIn(window, control.Native().Text()).cx),
+          static_cast<int>(client.right - client.left)};
+}
+
 Rect BoundsOf(const TControl& control) {
   HWND window = HandleOf(control);
   RECT bounds;
