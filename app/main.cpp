@@ -1,10 +1,12 @@
 // The Korvel Data Converter window program.
 #include "app/Unit1.h"
+#include "app/command_line.h"
 #include "convert/messages/messages.h"
 
 using vcl::Application;
 
 int main(int argc, char* argv[]) {
+  if (const std::optional<int> status = AnswerWithoutWindow({argv + (argc > 0 ? 1 : 0), argv + argc})) return *status;
   try {
     vcl::TApplication application(argc, argv);
     try {
