@@ -155,6 +155,11 @@ std::string BashCompletion(const ProgramSpec& program) {
   const std::string name(program.name);
   std::string script = "# Bash completion for " + name + ", generated from its option table.\n_" + name + "() {\n";
   script += "  local cur prev\n  cur=${COMP_WORDS[COMP_CWORD]}\n  prev=${COMP_WORDS[COMP_CWORD - 1]}\n";
+  // Bash cuts "--kind=a" at the "=" into "--kind", "=" and "a": the value
+  // after an option's "=" is completed as the value after the option.
+  script +=
+      "  if [[ $cur == = ]]; then\n    cur=\n  elif [[ $prev == = ]]; then\n"
+      "    prev=${COMP_WORDS[COMP_CWORD - 2]}\n  fi\n";
   script += "  case $prev in\n";
   ForEachOption(program, [&](const OptionSpec& option) {
     if (!option.TakesValue()) return;

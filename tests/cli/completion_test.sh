@@ -9,7 +9,17 @@ cd "$work" && mkdir lists && touch friends.tbl notes.txt old.pdb
 failures=0
 # Each case: the words typed so far (the last one being completed) | the replies, sorted.
 while IFS='|' read -r typed expected; do
-  read -ra COMP_WORDS <<<"$typed"
+  read -ra typedWords <<<"$typed"
+  # As bash does (COMP_WORDBREAKS): "=" is a word of its own.
+  COMP_WORDS=()
+  for word in "${typedWords[@]}"; do
+    while [[ $word == *=* ]]; do
+      [[ -n ${word%%=*} ]] && COMP_WORDS+=("${word%%=*}")
+      COMP_WORDS+=("=")
+      word=${word#*=}
+    done
+    [[ -n $word ]] && COMP_WORDS+=("$word")
+  done
   [[ $typed == *' ' ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
@@ -27,6 +37,11 @@ tbl2pdb --encoding=utf|utf-16 utf-8
 tbl2pdb -k |anniversary birthday
 tbl2pdb --kind a|anniversary
 tbl2pdb --kind=b|birthday
+tbl2pdb --kind=a|anniversary
+tbl2pdb --kind=|anniversary birthday
+tbl2pdb --output=|lists old.pdb
+tbl2pdb --output=o|old.pdb
+tbl2pdb --name=|
 tbl2pdb -n |
 tbl2pdb |friends.tbl lists
 tbl2pdb -o |lists old.pdb
@@ -34,6 +49,8 @@ pdb2tbl -|--encoding --force --help --info --output --version -e -h -o
 pdb2tbl -e |cp932 utf-8
 pdb2tbl |lists old.pdb
 pdb2tbl -o |friends.tbl lists
+pdb2tbl --output=|friends.tbl lists
+pdb2tbl --output=f|friends.tbl
 pdb2tbl --info o|old.pdb
 CASES
 ((failures == 0)) && echo "the completions offer what they should"
