@@ -62,7 +62,7 @@ ConversionSummary Convert(const ConversionRequest& request, const StatusCallback
   const StatusScope scope(status);
   const std::string dbName = PreparedDbName(request.databaseName);
   RefuseEmptyPaths(request);
-  RefuseOutputThatIsInput(request.sourcePath, request.outputPath, Msg::OutputIsSource);
+  RefuseOutputThatIsInput(request.sourcePath, request.outputPath, request.dashIsStandardStream, Msg::OutputIsSource);
 
   SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several, request.encoding);
   DatabaseWriter writer = CountedWriter(source, request.kind);
@@ -81,11 +81,10 @@ void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
 }
 
 ListOutcome ConvertToList(const ListRequest& request) {
-  const PdbDatabase db = ReadPdbFile(request.databasePath);
+  const PdbDatabase db = ReadPdbFile(request.databasePath, true);
   ListOutcome outcome = ListOutcomeFor(db, request.policy);
   if (!outcome.written) return outcome;
-  if (request.outputPath != "-")
-    RefuseOutputThatIsInput(request.databasePath, request.outputPath, Msg::OutputIsDatabase);
+  RefuseOutputThatIsInput(request.databasePath, request.outputPath, true, Msg::OutputIsDatabase);
   if (request.encoding == WrittenEncoding::Utf8) RefuseRecordsUtf8CannotCarry(db);
   OutputFile out(request.outputPath, true);
   if (request.encoding == WrittenEncoding::Utf8) {
@@ -98,6 +97,6 @@ ListOutcome ConvertToList(const ListRequest& request) {
   return outcome;
 }
 
-PdbSummary DescribeDatabaseFile(const std::filesystem::path& path) { return ReadPdbFile(path); }
+PdbSummary DescribeDatabaseFile(const std::filesystem::path& path) { return ReadPdbFile(path, true); }
 
 }  // namespace korvel

@@ -50,7 +50,7 @@ void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
 
 // What one reading back needs.
 struct ListRequest {
-  std::filesystem::path databasePath;
+  std::filesystem::path databasePath;  // "-": standard input
   std::filesystem::path outputPath = "-";  // "-": standard output
   UncarriedPolicy policy = UncarriedPolicy::Refuse;
   // UTF-8 refuses, before anything is written, a record whose line would not
@@ -63,7 +63,8 @@ struct ListRequest {
 // touched. Throws ConvertError (PdbFormatError for a damaged database).
 ListOutcome ConvertToList(const ListRequest& request);
 
-// What the database file at `path` is (pdb2tbl --info); throws as ConvertToList does.
+// What the database file at `path` ("-": standard input) is (pdb2tbl --info);
+// throws as ConvertToList does.
 PdbSummary DescribeDatabaseFile(const std::filesystem::path& path);
 
 }  // namespace korvel

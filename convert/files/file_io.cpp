@@ -315,9 +315,10 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
-PdbDatabase ReadPdbFile(const std::filesystem::path& path) {
+PdbDatabase ReadPdbFile(const std::filesystem::path& path, bool dashIsStandardInput) {
   std::error_code error;
-  const platform::FileHandle file = platform::OpenForReading(path, error);
+  const platform::FileHandle file = IsDash(path, dashIsStandardInput) ? platform::StandardInput(error)
+                                                                      : platform::OpenForReading(path, error);
   if (error) ThrowSystemError(messages::Msg::CannotOpenDatabase, path, error);
   // One chunk past the limit is enough to know the file is too large.
   std::string bytes;
@@ -331,8 +332,22 @@ PdbDatabase ReadPdbFile(const std::filesystem::path& path) {
   return ReadPdb(bytes, path);
 }
 
-void RefuseOutputThatIsInput(const fs::path& input, const fs::path& output, Msg step) {
-  if (platform::SameFile(input, output)) throw ConvertError(step, {.path = output});
+namespace {
+
+bool OutputIsInput(const fs::path& input, const fs::path& output, bool dashIsStandardStream) {
+  using platform::StandardStream;
+  const bool fromStandardInput = IsDash(input, dashIsStandardStream);
+  const bool toStandardOutput = IsDash(output, dashIsStandardStream);
+  if (fromStandardInput && toStandardOutput) return platform::StandardStreamsAreOneFile();
+  if (fromStandardInput) return platform::SameFile(StandardStream::Input, output);
+  if (toStandardOutput) return platform::SameFile(StandardStream::Output, input);
+  return platform::SameFile(input, output);
+}
+
+}  // namespace
+
+void RefuseOutputThatIsInput(const fs::path& input, const fs::path& output, bool dashIsStandardStream, Msg step) {
+  if (OutputIsInput(input, output, dashIsStandardStream)) throw ConvertError(step, {.path = output});
 }
 
 }  // namespace korvel

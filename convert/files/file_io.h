@@ -155,12 +155,14 @@ class OutputFile final : public ByteSink {
 };
 
 // Reads the database file at `path` whole and checks it as ReadPdb does;
-// throws ConvertError when it cannot be read.
-PdbDatabase ReadPdbFile(const std::filesystem::path& path);
+// throws ConvertError when it cannot be read. With `dashIsStandardInput`, "-"
+// is standard input.
+PdbDatabase ReadPdbFile(const std::filesystem::path& path, bool dashIsStandardInput = false);
 
 // Refuses to write `output` when it is the file `input` (any spelling, a
-// link, a hard link): the run would destroy what it reads. Throws `step`.
+// link, a hard link, or, with `dashIsStandardStream`, "-" as standard input or
+// output that is that file): the run would destroy what it reads. Throws `step`.
 void RefuseOutputThatIsInput(const std::filesystem::path& input, const std::filesystem::path& output,
-                             messages::Msg step);
+                             bool dashIsStandardStream, messages::Msg step);
 
 }  // namespace korvel

@@ -104,6 +104,14 @@ void Discard(UnfinishedFile& file) noexcept;
 // True when both paths name one existing file (any spelling, links, hard links).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+enum class StandardStream { Input, Output };
+
+// True when the standard stream is the regular file `path`, or both standard
+// streams are one regular file. Only a regular file counts: a terminal is both
+// streams at once, and nothing there can be lost.
+bool SameFile(StandardStream stream, const std::filesystem::path& path);
+bool StandardStreamsAreOneFile();
+
 // False when the existing file `path` may not be written by this process.
 bool MayWrite(const std::filesystem::path& path);
 

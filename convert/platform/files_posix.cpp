@@ -219,6 +219,28 @@ bool SameFile(const fs::path& a, const fs::path& b) {
          first.st_ino == second.st_ino;
 }
 
+namespace {
+
+int DescriptorOf(StandardStream stream) { return stream == StandardStream::Input ? STDIN_FILENO : STDOUT_FILENO; }
+
+bool IsRegularFile(int fd, struct stat& status) { return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode); }
+
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool SameFile(StandardStream stream, const fs::path& path) {
+  struct stat first {};
+  struct stat second {};
+  return IsRegularFile(DescriptorOf(stream), first) && ::stat(path.c_str(), &second) == 0 && SameInode(first, second);
+}
+
+bool StandardStreamsAreOneFile() {
+  struct stat input {};
+  struct stat output {};
+  return IsRegularFile(STDIN_FILENO, input) && IsRegularFile(STDOUT_FILENO, output) && SameInode(input, output);
+}
+
 bool MayWrite(const fs::path& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS);
 }

@@ -54,15 +54,26 @@ struct FileIdentity {
 
 // The volume and the file's index on it: the same for every spelling of its
 // path (another case, a short 8.3 name, a hard link).
+bool IdentityOf(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information)) return false;
+  identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+  return true;
+}
+
 bool IdentityOf(const fs::path& path, FileIdentity& identity) {
   std::error_code error;
   // No access asked for, and backup semantics, so a folder and a file open
   // elsewhere can be asked too.
   const FileHandle file = Opened(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, error);
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (error || !::GetFileInformationByHandle(HandleOf(file), &information)) return false;
-  identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
-  return true;
+  return !error && IdentityOf(HandleOf(file), identity);
+}
+
+// A standard stream's identity, when it is a file on a disk (not a console or a pipe).
+bool IdentityOf(StandardStream stream, FileIdentity& identity) {
+  const HANDLE handle = ::GetStdHandle(stream == StandardStream::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK &&
+         IdentityOf(handle, identity);
 }
 
 }  // namespace
@@ -186,6 +197,18 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   FileIdentity first;
   FileIdentity second;
   return IdentityOf(a, first) && IdentityOf(b, second) && first == second;
+}
+
+bool SameFile(StandardStream stream, const fs::path& path) {
+  FileIdentity first;
+  FileIdentity second;
+  return IdentityOf(stream, first) && IdentityOf(path, second) && first == second;
+}
+
+bool StandardStreamsAreOneFile() {
+  FileIdentity input;
+  FileIdentity output;
+  return IdentityOf(StandardStream::Input, input) && IdentityOf(StandardStream::Output, output) && input == output;
 }
 
 bool MayWrite(const fs::path& path) {

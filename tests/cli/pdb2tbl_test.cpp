@@ -190,6 +190,19 @@ TEST_F(Pdb2TblTest, WhenNoRecordFitsALineItSaysThatForceWouldWriteNoneEither) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"one.pdb", "one.tbl"}));
 }
 
+TEST_F(Pdb2TblTest, DashReadsStandardInputThatIsNotTheOutput) {
+  CopyFixture("birthday", "friends.pdb");
+  ProgramResult run = Pdb2Tbl({"-"}, {.shellPrefix = "exec <friends.pdb"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(SameBytes(kBirthdayList, run.out));
+  run = Pdb2Tbl({"-o", "friends.pdb", "-"}, {.shellPrefix = "exec <friends.pdb"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "pdb2tbl: error: the output file \"friends.pdb\" is the database itself; choose another output file\n");
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "friends.pdb")));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.pdb"});
+}
+
 TEST_F(Pdb2TblTest, VersionAndHelp) {
   EXPECT_EQ(Pdb2Tbl({"--version"}).out, "pdb2tbl " KORVEL_VERSION "\n");
   const ProgramResult help = Pdb2Tbl({"--help"});

@@ -421,6 +421,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {{"out.pdb", kFriendsPdb}},
                  kUntouched},
+        FileCase{"standard_input_that_is_the_output",
+                 {.shellPrefix = "ln friends.tbl same.tbl && exec <same.tbl"},
+                 {"-n", "friends", "-o", "friends.tbl", "-"},
+                 1,
+                 "tbl2pdb: error: the output file \"friends.tbl\" is the source list itself; choose another output "
+                 "file\n",
+                 {{"friends.tbl", ReadDataFile("friends.tbl")}, {"out.pdb", "previous"}},
+                 {"friends.tbl", "out.pdb", "same.tbl"}},
         FileCase{"endless_records_stop_past_the_limit",
                  {.shellPrefix = "exec < <(yes '1975/08/25 xx TARO')"},
                  {"-n", "friends", "-o", "out.pdb", "-"},
@@ -451,6 +459,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"out.pdb", "previous"}},
                  {"friends.tbl", "list.sock", "out.pdb"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.label); });
+
+// Standard output appended to the list that is standard input: neither "-" names
+// a file, yet both are that list.
+TEST_F(Tbl2PdbTest, StandardOutputThatIsStandardInputIsRefused) {
+  CopyFixture("friends.tbl");
+  const CliResult run =
+      test::RunProgram({"/bin/bash", "-c", "exec \"$0\" -n x -o - - <friends.tbl >>friends.tbl", KORVEL_TBL2PDB},
+                       dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tbl2pdb: error: the output file \"-\" is the source list itself; choose another output file\n");
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir / "friends.tbl")));
+  const CliResult named = test::RunProgram(
+      {"/bin/bash", "-c", "exec \"$0\" -o - friends.tbl >>friends.tbl", KORVEL_TBL2PDB}, dir.path());
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir / "friends.tbl")));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.tbl"});
+}
 
 TEST_F(Tbl2PdbTest, ReplacingAnotherUsersFileKeepsItsOwnerAndModeWithoutSetuid) {
   CopyFixture("friends.tbl");
