@@ -89,6 +89,7 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
     if (error) ThrowSystemError(Msg::CannotOpenSource, path, error);
     isStream_ = true;
   } else {
+    if (platform::NamesDescriptorNotOpenAtStart(path)) throw ConvertError(Msg::SourceDescriptorNotOpen, {.path = path});
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status))
       ThrowSystemError(Msg::CannotReadSource, path, std::make_error_code(std::errc::is_a_directory));
@@ -237,6 +238,8 @@ OutputFile::OutputFile(const fs::path& path, bool dashIsStandardOutput) : path_(
 void OutputFile::OpenTarget() {
   target_ = path_;
   for (int links = 0;; ++links) {
+    if (platform::NamesDescriptorNotOpenAtStart(target_))
+      throw ConvertError(Msg::OutputDescriptorNotOpen, {.path = path_});
     file_.handle = platform::AlreadyOpen(target_);
     if (file_.handle.IsOpen()) return;
     std::error_code error;

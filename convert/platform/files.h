@@ -57,11 +57,16 @@ FileHandle OpenExistingForWriting(const std::filesystem::path& path, std::error_
 FileHandle StandardInput(std::error_code& error);
 FileHandle StandardOutput(std::error_code& error);
 
-// When `path` names a descriptor this process already has open (/dev/stdout,
-// /dev/fd/N, /proc/self/fd/N), a copy of it that shares its position and
+// When `path` names a descriptor that this process had open when it started
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), a copy of it that shares its position and
 // append mode; otherwise no handle. Nothing is opened anew. On Windows, which
 // has no such names, a device that every folder has (NUL, CON) instead.
 FileHandle AlreadyOpen(const std::filesystem::path& path);
+
+// True when `path` names a descriptor of this process (/dev/fd/N and the like)
+// that was not open when the program started: whatever it is now, the program
+// opened it itself, so it is nothing the caller gave. Never on Windows.
+bool NamesDescriptorNotOpenAtStart(const std::filesystem::path& path);
 
 // Reads up to `size` bytes at the file's position; 0 at its end.
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error);

@@ -1,11 +1,14 @@
 // The file operations on Linux and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "convert/platform/files.h"
 #include "convert/platform/hidden_name.h"
@@ -50,6 +53,35 @@ int DescriptorNamedBy(const std::string& path) {
   if (const int fd = DescriptorNumberAfter(path, "/proc/self/fd/"); fd >= 0) return fd;
   return DescriptorNumberAfter(path, "/proc/" + std::to_string(::getpid()) + "/fd/");
 }
+
+// The descriptors open in the process now, in order: listed by the system,
+// or, without /proc, those below 1024 that answer.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> open;
+  bool listed = false;
+  if (DIR* folder = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+      const int fd = DescriptorNumberAfter(std::string("/") + entry->d_name, "/");
+      if (fd == own) listed = true;
+      if (fd >= 0 && fd != own) open.push_back(fd);
+    }
+    ::closedir(folder);
+  }
+  if (!listed) {
+    open.clear();
+    for (int fd = 0; fd < 1024; ++fd) {
+      if (::fcntl(fd, F_GETFD) >= 0) open.push_back(fd);
+    }
+  }
+  std::sort(open.begin(), open.end());
+  return open;
+}
+
+// Taken while the program starts, before it opens anything of its own.
+const std::vector<int> gOpenAtStart = OpenDescriptors();
+
+bool WasOpenAtStart(int fd) { return std::binary_search(gOpenAtStart.begin(), gOpenAtStart.end(), fd); }
 
 void SyncFolder(const fs::path& folder) {
   const int fd = ::open(FolderOrCurrent(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -118,9 +150,14 @@ FileHandle StandardOutput(std::error_code& error) { return Duplicate(STDOUT_FILE
 
 FileHandle AlreadyOpen(const fs::path& path) {
   const int fd = DescriptorNamedBy(path.string());
-  if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return {};
+  if (fd < 0 || !WasOpenAtStart(fd) || ::fcntl(fd, F_GETFD) < 0) return {};
   std::error_code ignored;
   return Duplicate(fd, ignored);
+}
+
+bool NamesDescriptorNotOpenAtStart(const fs::path& path) {
+  const int fd = DescriptorNamedBy(path.string());
+  return fd >= 0 && !WasOpenAtStart(fd);
 }
 
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {

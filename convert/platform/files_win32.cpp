@@ -106,6 +106,8 @@ FileHandle AlreadyOpen(const fs::path& path) {
   return Opened(path, GENERIC_WRITE, OPEN_EXISTING, 0, ignored);
 }
 
+bool NamesDescriptorNotOpenAtStart(const fs::path&) { return false; }
+
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {
   DWORD got = 0;
   const DWORD wanted = size > kMaxWriteBytes ? kMaxWriteBytes : static_cast<DWORD>(size);
