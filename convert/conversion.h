@@ -50,7 +50,7 @@ void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
 
 // What one reading back needs.
 struct ListRequest {
-  std::filesystem::path databasePath;  // "-": standard input
+  std::filesystem::path databasePath;      // "-": standard input
   std::filesystem::path outputPath = "-";  // "-": standard output
   UncarriedPolicy policy = UncarriedPolicy::Refuse;
   // UTF-8 refuses, before anything is written, a record whose line would not

@@ -486,14 +486,13 @@ INSTANTIATE_TEST_SUITE_P(
 // a file, yet both are that list.
 TEST_F(Tbl2PdbTest, StandardOutputThatIsStandardInputIsRefused) {
   CopyFixture("friends.tbl");
-  const CliResult run =
-      test::RunProgram({"/bin/bash", "-c", "exec \"$0\" -n x -o - - <friends.tbl >>friends.tbl", KORVEL_TBL2PDB},
-                       dir.path());
+  const CliResult run = test::RunProgram(
+      {"/bin/bash", "-c", "exec \"$0\" -n x -o - - <friends.tbl >>friends.tbl", KORVEL_TBL2PDB}, dir.path());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "tbl2pdb: error: the output file \"-\" is the source list itself; choose another output file\n");
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir / "friends.tbl")));
-  const CliResult named = test::RunProgram(
-      {"/bin/bash", "-c", "exec \"$0\" -o - friends.tbl >>friends.tbl", KORVEL_TBL2PDB}, dir.path());
+  const CliResult named =
+      test::RunProgram({"/bin/bash", "-c", "exec \"$0\" -o - friends.tbl >>friends.tbl", KORVEL_TBL2PDB}, dir.path());
   EXPECT_EQ(named.exitCode, 1);
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir / "friends.tbl")));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.tbl"});
