@@ -94,8 +94,9 @@ enum class Access { Shared, OwnerOnly };
 // (".korvel-*.tmp"). Shared gives the mode a new file gets; OwnerOnly 0600.
 UnfinishedFile CreateUnfinished(const std::filesystem::path& folder, Access access, std::error_code& error);
 
-// Gives `file` the owner, group and permission bits of the existing file
-// `like`, as far as the process may; never setuid, setgid or sticky.
+// Gives `file` the owner, group, permission bits, access list and other
+// extended attributes of the existing file `like`, as far as the process may;
+// never setuid, setgid or sticky, and never a permission that `like` did not give.
 void TakeOwnerAndMode(const FileHandle& file, const std::filesystem::path& like);
 
 // Puts the finished `file` in place as `target`, replacing what is there in

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,6 +220,71 @@ UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::erro
   }
 }
 
+namespace {
+
+// The access list, kept by Linux as an extended attribute.
+constexpr std::string_view kAccessList = "system.posix_acl_access";
+
+// The extended attributes of the file `path`: name, value.
+std::vector<std::pair<std::string, std::string>> AttributesOf(const fs::path& path) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string names(4096, '\0');
+  const ssize_t listed = ::listxattr(path.c_str(), names.data(), names.size());
+  if (listed <= 0) return attributes;
+  names.resize(static_cast<std::size_t>(listed));
+  for (std::size_t at = 0; at < names.size();) {
+    std::string name = names.c_str() + at;
+    at += name.size() + 1;
+    std::string value(65536, '\0');
+    const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (got < 0) continue;
+    value.resize(static_cast<std::size_t>(got));
+    attributes.emplace_back(std::move(name), std::move(value));
+  }
+  return attributes;
+}
+
+// The permissions an access list gives the owning group itself (its mask
+// limits them), or `groupBits` when the list cannot be read.
+mode_t OwningGroupBits(std::string_view accessList, mode_t groupBits) {
+  // A version word, then entries of a 16-bit tag, 16-bit permissions and a 32-bit id, little-endian.
+  constexpr std::size_t kHeader = 4;
+  constexpr std::size_t kEntry = 8;
+  constexpr unsigned kGroupObject = 0x04;
+  constexpr unsigned kMask = 0x10;
+  unsigned group = 7;
+  unsigned mask = 7;
+  for (std::size_t at = kHeader; at + kEntry <= accessList.size(); at += kEntry) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(accessList[at + i]); };
+    const unsigned tag = byte(0) | (byte(1) << 8);
+    const unsigned permissions = (byte(2) | (byte(3) << 8)) & 7;
+    if (tag == kGroupObject) group = permissions;
+    if (tag == kMask) mask = permissions;
+  }
+  if (accessList.size() < kHeader) return groupBits;
+  return static_cast<mode_t>((group & mask) << 3);
+}
+
+// Gives `fd` the extended attributes of the file it replaces; the access
+// list's mode is `mode`'s. Where the access list cannot be set, the mode
+// keeps to what the owning group had, so that no one gains a permission.
+void TakeAttributes(int fd, const fs::path& like, mode_t& mode) {
+  bool hadAccessList = false;
+  for (const auto& [name, value] : AttributesOf(like)) {
+    // A program's capabilities, like setuid, are not handed to a file of data.
+    if (name == "security.capability") continue;
+    const bool accessList = name == kAccessList;
+    hadAccessList = hadAccessList || accessList;
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && accessList) {
+      mode = (mode & ~static_cast<mode_t>(070)) | OwningGroupBits(value, mode & 070);
+    }
+  }
+  // An access list that the new file took from its folder's default was not the old file's.
+  if (!hadAccessList) ::fremovexattr(fd, std::string(kAccessList).c_str());
+}
+
+}  // namespace
+
 void TakeOwnerAndMode(const FileHandle& file, const fs::path& like) {
   struct stat status {};
   if (::stat(like.c_str(), &status) != 0) return;
@@ -228,7 +294,10 @@ void TakeOwnerAndMode(const FileHandle& file, const fs::path& like) {
       [[maybe_unused]] const int ignored = ::fchown(Fd(file), static_cast<uid_t>(-1), status.st_gid);
     }
   }
-  ::fchmod(Fd(file), status.st_mode & 0777);
+  mode_t mode = status.st_mode & 0777;
+  TakeAttributes(Fd(file), like, mode);
+  // With an access list, the group's bits are its mask, as they were on the old file.
+  ::fchmod(Fd(file), mode);
 }
 
 void Publish(UnfinishedFile& file, const fs::path& target, std::error_code& error) {

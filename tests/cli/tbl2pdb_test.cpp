@@ -281,6 +281,8 @@ struct FileCase {
   std::vector<std::pair<std::string, std::string>> contents;  // file -> bytes, or kFriendsPdb
   std::vector<std::string> names;                             // the folder's listing afterwards
   std::string out = "";                                       // standard output, or kFriendsPdb
+  std::string check = "";                                     // a command run in the folder afterwards, as root
+  std::string checked = "";                                   // what it prints
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
@@ -302,6 +304,9 @@ class Tbl2PdbFiles : public Tbl2PdbTest, public ::testing::WithParamInterface<Fi
     for (const auto& [name, content] : c.contents)
       EXPECT_TRUE(SameBytes(Expected(content), ReadFile(dir / name))) << name;
     EXPECT_EQ(dir.Names(), c.names);
+    if (!c.check.empty()) {
+      EXPECT_EQ(test::RunProgram({"/bin/bash", "-c", c.check}, dir.path()).out, c.checked);
+    }
   }
 };
 
@@ -348,6 +353,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "tbl2pdb: error: the output file \"out.pdb\" is read-only\n",
                  {{"out.pdb", "previous"}},
                  kUntouched},
+        FileCase{"access_list_and_attributes_kept",
+                 {.shellPrefix = "chown nobody out.pdb && chmod 0640 out.pdb && setfacl -m u:daemon:rw out.pdb && "
+                                 "python3 -c 'import os; os.setxattr(\"out.pdb\", \"user.note\", b\"kept\")'",
+                  .unprivileged = true},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 kUntouched,
+                 "",
+                 "stat -c '%A %U' out.pdb && getfacl -cp out.pdb && "
+                 "python3 -c 'import os; print(os.getxattr(\"out.pdb\", \"user.note\"))'",
+                 "-rw-rw---- nobody\nuser::rw-\nuser:daemon:rw-\ngroup::r--\nmask::rw-\nother::---\n\nb'kept'\n"},
+        // The folder would give every new file an entry for daemon; the old file had none.
+        FileCase{"access_list_of_the_folder_not_taken",
+                 {.shellPrefix = "setfacl -d -m u:daemon:rw . && chown nobody out.pdb && chmod 0600 out.pdb",
+                  .unprivileged = true},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 kUntouched,
+                 "",
+                 "stat -c '%A %U' out.pdb && getfacl -cp out.pdb",
+                 "-rw------- nobody\nuser::rw-\ngroup::---\nother::---\n\n"},
+        FileCase{"another_owners_access_list_kept",
+                 {.shellPrefix = "chown nobody:nogroup out.pdb && chmod 0600 out.pdb && setfacl -m g:daemon:r out.pdb"},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 kUntouched,
+                 "",
+                 "stat -c '%A %U %G' out.pdb && getfacl -cp out.pdb",
+                 "-rw-r----- nobody nogroup\nuser::rw-\ngroup::---\ngroup:daemon:r--\nmask::r--\nother::---\n\n"},
         FileCase{"folder_not_writable",
                  {.shellPrefix = "mkdir locked && printf previous >locked/out.pdb && chown nobody locked/out.pdb && "
                                  "chmod 0555 locked",
