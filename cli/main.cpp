@@ -131,7 +131,7 @@ void ConvertSource(const Options& options, messages::Language language) {
                                       : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source));
   request.outputPath = korvel::cli::PathOf(
       options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source)));
-  const korvel::ConversionSummary written = korvel::Convert(request);
+  const korvel::ConversionResult written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
   if (written.records == 0) Warn(language, Msg::ListHasNoRecordLines, request.sourcePath);
   if (options.verbose) {
@@ -144,6 +144,7 @@ void ConvertSource(const Options& options, messages::Language language) {
         {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cp932::ToUtf8(written.databaseName)}});
     korvel::cli::Printf(stderr, "%s\n", line.c_str());
   }
+  korvel::cli::WarnOfOtherNames(language, "tbl2pdb", request.outputPath, written.namesOfReplacedFile);
 }
 
 }  // namespace

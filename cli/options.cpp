@@ -32,6 +32,20 @@ int ReportError(messages::Language language, std::string_view program, const std
   return exitCode;
 }
 
+void ReportWarning(messages::Language language, std::string_view program, const std::string& message) {
+  const std::string line =
+      messages::Text(language, messages::Msg::CliWarning, {{"program", std::string(program)}, {"message", message}});
+  Printf(stderr, "%s\n", line.c_str());
+}
+
+void WarnOfOtherNames(messages::Language language, std::string_view program, const std::filesystem::path& output,
+                      std::uint64_t names) {
+  if (names < 2) return;
+  ReportWarning(language, program,
+                messages::Text(language, messages::Msg::OutputHadOtherNames,
+                               {{"path", ShownPath(output)}, {"count", std::to_string(names)}}));
+}
+
 std::string ShownText(std::string_view bytes) { return Printable(cp932::ToUtf8(bytes)); }
 
 messages::Language StartProgram() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,14 @@ std::string UsageMessage(messages::Language language, const UsageError& error);
 // Says `message` on standard error as "PROGRAM: error: ...", and after a usage
 // error how to get help; returns `exitCode`.
 int ReportError(messages::Language language, std::string_view program, const std::string& message, int exitCode);
+
+// Says `message` on standard error as "PROGRAM: warning: ...".
+void ReportWarning(messages::Language language, std::string_view program, const std::string& message);
+
+// Warns when the output file that was replaced had other names (hard links),
+// which still name the old file.
+void WarnOfOtherNames(messages::Language language, std::string_view program, const std::filesystem::path& output,
+                      std::uint64_t names);
 
 // Code page 932 bytes for the terminal, as UTF-8: neither undecodable bytes
 // nor control bytes, which could drive it, raw.

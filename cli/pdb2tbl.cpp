@@ -161,11 +161,6 @@ std::string NothingWrittenText(Language language, std::size_t uncarried, std::si
                         {{"count", std::to_string(uncarried)}, {"total", std::to_string(records)}});
 }
 
-void Warn(Language language, const std::string& message) {
-  const std::string line = messages::Text(language, Msg::CliWarning, {{"program", "pdb2tbl"}, {"message", message}});
-  korvel::cli::Printf(stderr, "%s\n", line.c_str());
-}
-
 void PrintInfo(Language language, const korvel::PdbSummary& db) {
   if (!korvel::cli::Write(stdout, InfoText(language, db)) || std::fflush(stdout) != 0) {
     throw korvel::ConvertError(Msg::CannotWriteStandardOutput,
@@ -174,8 +169,8 @@ void PrintInfo(Language language, const korvel::PdbSummary& db) {
 }
 
 // Records that no line carries: each an error and nothing written, or, forced,
-// each a warning.
-int Report(Language language, const korvel::ListOutcome& outcome) {
+// each a warning; and the replaced output's other names.
+int Report(Language language, const korvel::ListResult& outcome, const std::filesystem::path& output) {
   if (!outcome.written) {
     for (const korvel::UncarriedRecord& record : outcome.uncarried) {
       korvel::cli::ReportError(language, "pdb2tbl", UncarriedText(language, Msg::RecordFitsNoLine, record),
@@ -187,8 +182,9 @@ int Report(Language language, const korvel::ListOutcome& outcome) {
         korvel::cli::kExitFailure);
   }
   for (const korvel::UncarriedRecord& record : outcome.uncarried) {
-    Warn(language, UncarriedText(language, Msg::RecordLeftOut, record));
+    korvel::cli::ReportWarning(language, "pdb2tbl", UncarriedText(language, Msg::RecordLeftOut, record));
   }
+  korvel::cli::WarnOfOtherNames(language, "pdb2tbl", output, outcome.namesOfReplacedFile);
   return 0;
 }
 
@@ -204,7 +200,7 @@ int Run(const Options& options, Language language) {
       .outputPath = korvel::cli::PathOf(options.output.value_or("-")),
       .policy = options.force ? korvel::UncarriedPolicy::LeaveOut : korvel::UncarriedPolicy::Refuse,
       .encoding = options.encoding};
-  return Report(language, korvel::ConvertToList(request));
+  return Report(language, korvel::ConvertToList(request), request.outputPath);
 }
 
 }  // namespace

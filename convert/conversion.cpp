@@ -58,7 +58,7 @@ void RefuseRecordsUtf8CannotCarry(const PdbDatabase& db) {
 
 }  // namespace
 
-ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status) {
+ConversionResult Convert(const ConversionRequest& request, const StatusCallback& status) {
   const StatusScope scope(status);
   const std::string dbName = PreparedDbName(request.databaseName);
   RefuseEmptyPaths(request);
@@ -71,7 +71,7 @@ ConversionSummary Convert(const ConversionRequest& request, const StatusCallback
   OutputFile out(request.outputPath, request.dashIsStandardStream);
   writer.WriteTo(out, dbName);
   out.Commit();
-  return {writer.records(), dbName, source.encoding()};
+  return {{writer.records(), dbName, source.encoding()}, out.NamesOfReplacedFile()};
 }
 
 void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
@@ -80,9 +80,9 @@ void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
   ForEachRecord(source, kind, visit);
 }
 
-ListOutcome ConvertToList(const ListRequest& request) {
+ListResult ConvertToList(const ListRequest& request) {
   const PdbDatabase db = ReadPdbFile(request.databasePath, true);
-  ListOutcome outcome = ListOutcomeFor(db, request.policy);
+  ListResult outcome{ListOutcomeFor(db, request.policy)};
   if (!outcome.written) return outcome;
   RefuseOutputThatIsInput(request.databasePath, request.outputPath, true, Msg::OutputIsDatabase);
   if (request.encoding == WrittenEncoding::Utf8) RefuseRecordsUtf8CannotCarry(db);
@@ -94,6 +94,7 @@ ListOutcome ConvertToList(const ListRequest& request) {
     WriteSourceList(out, db);
   }
   out.Commit();
+  outcome.namesOfReplacedFile = out.NamesOfReplacedFile();
   return outcome;
 }
 

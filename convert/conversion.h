@@ -37,10 +37,16 @@ enum class RunStage { Started, Finished };
 // succeeded, so a status line never stays on "busy" after a failure.
 using StatusCallback = std::function<void(RunStage)>;
 
+// What a conversion of files wrote, and how many names the output file that
+// it replaced had (see OutputFile::NamesOfReplacedFile).
+struct ConversionResult : ConversionSummary {
+  std::uint64_t namesOfReplacedFile = 1;
+};
+
 // Writes the database of `request`, reading the source list three times (a
 // source that can be read only once is kept in a private spool meanwhile).
 // Throws ConvertError; on any failure an existing output file stays as it was.
-ConversionSummary Convert(const ConversionRequest& request, const StatusCallback& status = {});
+ConversionResult Convert(const ConversionRequest& request, const StatusCallback& status = {});
 
 // Calls `visit` for each record the source list yields for `kind`, in file order,
 // reading it once; with `dashIsStandardInput`, "-" is standard input.
@@ -61,7 +67,10 @@ struct ListRequest {
 // Reads the database file of `request` strictly and writes the list that gives
 // its records again. When the outcome is not written, no file is made or
 // touched. Throws ConvertError (PdbFormatError for a damaged database).
-ListOutcome ConvertToList(const ListRequest& request);
+struct ListResult : ListOutcome {
+  std::uint64_t namesOfReplacedFile = 1;  // as in ConversionResult
+};
+ListResult ConvertToList(const ListRequest& request);
 
 // What the database file at `path` ("-": standard input) is (pdb2tbl --info);
 // throws as ConvertToList does.

@@ -262,7 +262,11 @@ void OutputFile::OpenTarget() {
   }
   if (fs::exists(status) && !platform::MayWrite(target_)) throw ConvertError(Msg::OutputReadOnly, {.path = path_});
   CreateUnfinishedBeside();
-  if (fs::exists(status)) platform::TakeOwnerAndMode(file_.handle, target_);
+  if (fs::exists(status)) {
+    targetExists_ = true;
+    platform::TakeOwnerAndMode(file_.handle, target_);
+    namesOfTarget_ = platform::NameCount(target_);
+  }
 }
 
 void OutputFile::CreateUnfinishedBeside() {
@@ -312,7 +316,7 @@ void OutputFile::Commit() {
     platform::FlushToDisk(file_.handle, error);
     if (error) ThrowSystemError(Msg::CannotWriteOutput, path_, error);
     platform::Publish(file_, target_, error);
-    if (error) ThrowSystemError(Msg::CannotReplaceOutput, path_, error);
+    if (error) ThrowSystemError(targetExists_ ? Msg::CannotReplaceOutput : Msg::CannotCreateOutput, path_, error);
     cleanup_.Forget();
   }
   committed_ = true;

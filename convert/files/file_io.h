@@ -138,6 +138,11 @@ class OutputFile final : public ByteSink {
   void Write(std::string_view bytes) override;
   void Commit();
 
+  // The names that the replaced file had (hard links): the others than the
+  // target keep the old content, as a replacement in one step cannot reach
+  // them. 1 when it had no others, or nothing was replaced.
+  std::uint64_t NamesOfReplacedFile() const { return namesOfTarget_; }
+
  private:
   void OpenTarget();
   void CreateUnfinishedBeside();
@@ -147,6 +152,8 @@ class OutputFile final : public ByteSink {
   std::filesystem::path path_;    // as the user gave it, for messages
   std::filesystem::path target_;  // the file that Commit() replaces
   bool replacesTarget_ = false;
+  bool targetExists_ = false;
+  std::uint64_t namesOfTarget_ = 1;
   platform::InterruptCleanup cleanup_;
   platform::UnfinishedFile file_;  // or, written directly, the target itself
   std::vector<char> buffer_;

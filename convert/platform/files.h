@@ -118,6 +118,9 @@ enum class StandardStream { Input, Output };
 bool SameFile(StandardStream stream, const std::filesystem::path& path);
 bool StandardStreamsAreOneFile();
 
+// How many names (hard links) the existing file `path` has; 1 when unknown.
+std::uint64_t NameCount(const std::filesystem::path& path);
+
 // False when the existing file `path` may not be written by this process.
 bool MayWrite(const std::filesystem::path& path);
 

@@ -347,6 +347,11 @@ bool StandardStreamsAreOneFile() {
   return IsRegularFile(STDIN_FILENO, input) && IsRegularFile(STDOUT_FILENO, output) && SameInode(input, output);
 }
 
+std::uint64_t NameCount(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_nlink > 1 ? status.st_nlink : 1;
+}
+
 bool MayWrite(const fs::path& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS);
 }

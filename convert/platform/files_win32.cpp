@@ -213,6 +213,14 @@ bool StandardStreamsAreOneFile() {
   return IdentityOf(StandardStream::Input, input) && IdentityOf(StandardStream::Output, output) && input == output;
 }
 
+std::uint64_t NameCount(const fs::path& path) {
+  std::error_code error;
+  const FileHandle file = Opened(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, error);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (error || !::GetFileInformationByHandle(HandleOf(file), &information)) return 1;
+  return information.nNumberOfLinks > 1 ? information.nNumberOfLinks : 1;
+}
+
 bool MayWrite(const fs::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;

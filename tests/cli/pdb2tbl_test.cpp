@@ -203,6 +203,17 @@ TEST_F(Pdb2TblTest, DashReadsStandardInputThatIsNotTheOutput) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.pdb"});
 }
 
+TEST_F(Pdb2TblTest, ReplacingAFileWithOtherNamesSaysTheyKeepTheOldContent) {
+  CopyFixture("birthday", "friends.pdb");
+  WriteFile(dir / "friends.tbl", "previous");
+  const ProgramResult run = Pdb2Tbl({"-o", "friends.tbl", "friends.pdb"}, {.shellPrefix = "ln friends.tbl other.tbl"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "pdb2tbl: warning: the output file \"friends.tbl\" has 2 names; the others keep the old content\n");
+  EXPECT_TRUE(SameBytes(kBirthdayList, ReadFile(dir / "friends.tbl")));
+  EXPECT_EQ(ReadFile(dir / "other.tbl"), "previous");
+}
+
 TEST_F(Pdb2TblTest, VersionAndHelp) {
   EXPECT_EQ(Pdb2Tbl({"--version"}).out, "pdb2tbl " KORVEL_VERSION "\n");
   const ProgramResult help = Pdb2Tbl({"--help"});

@@ -388,6 +388,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "stat -c '%A %U %G' out.pdb && getfacl -cp out.pdb",
                  "-rw-r----- nobody nogroup\nuser::rw-\ngroup::---\ngroup:daemon:r--\nmask::r--\nother::---\n\n"},
+        FileCase{"hard_link_keeps_the_old_content",
+                 {.shellPrefix = "ln out.pdb other.pdb"},
+                 {"-o", "out.pdb", "friends.tbl"},
+                 0,
+                 "tbl2pdb: warning: the output file \"out.pdb\" has 2 names; the others keep the old content\n",
+                 {{"out.pdb", kFriendsPdb}, {"other.pdb", "previous"}},
+                 {"friends.tbl", "other.pdb", "out.pdb"}},
+        // Nothing existed to replace.
+        FileCase{
+            "new_name_too_long",
+            {},
+            {"-o", std::string(300, 'x'), "friends.tbl"},
+            1,
+            "tbl2pdb: error: cannot create the output file \"" + std::string(300, 'x') + "\": File name too long\n",
+            {{"out.pdb", "previous"}},
+            kUntouched},
         FileCase{"folder_not_writable",
                  {.shellPrefix = "mkdir locked && printf previous >locked/out.pdb && chown nobody locked/out.pdb && "
                                  "chmod 0555 locked",
