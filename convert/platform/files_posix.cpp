@@ -1,13 +1,17 @@
 // The file operations on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -93,7 +97,15 @@ void SyncFolder(const fs::path& folder) {
   ::close(fd);
 }
 
+// A test seam: with KORVEL_TEST_STOP_BEFORE_RENAME set, the process stops
+// itself while the hidden name exists, so that a test can kill it there.
+void StopHereForTests() {
+  static const bool stop = std::getenv("KORVEL_TEST_STOP_BEFORE_RENAME") != nullptr;
+  if (stop) ::raise(SIGSTOP);
+}
+
 void ReplaceByName(const fs::path& from, const fs::path& target, std::error_code& error) {
+  StopHereForTests();
   if (::rename(from.c_str(), target.c_str()) != 0) error = LastError();
 }
 
@@ -197,13 +209,68 @@ void FlushToDisk(const FileHandle& file, std::error_code& error) {
   }
 }
 
+namespace {
+
+// Every hidden file of ours is locked by its writer for as long as it is
+// open, from before it has its name: one whose lock can be taken was left
+// by a writer that is gone.
+bool Lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+// The umask, read while the program starts and has one thread: asking for it sets it.
+mode_t ReadUmask() {
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
+const mode_t gUmask = ReadUmask();
+
+// A file is made without permissions and locked before it gets them; one that
+// still has none after this long lost its writer in between.
+constexpr std::time_t kUnlockedBirthSeconds = 60;
+
+bool IsOrphan(int folderFd, const char* name) {
+  struct stat seen {};
+  if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+      seen.st_uid != ::geteuid()) {
+    return false;
+  }
+  if ((seen.st_mode & 0777) == 0) return std::time(nullptr) - seen.st_ctime > kUnlockedBirthSeconds;
+  const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened {};
+  const bool orphan = ::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
+                      (opened.st_mode & 0777) != 0 && Lock(fd);
+  // Removed while the lock is held, so no writer can take the file meanwhile.
+  if (orphan) ::unlinkat(folderFd, name, 0);
+  ::close(fd);
+  return orphan;
+}
+
+// Removes the hidden files of ours in `folder` whose writers are gone (killed
+// between making the file and giving it its final name).
+void RemoveOrphansIn(const fs::path& folder) {
+  DIR* listing = ::opendir(FolderOrCurrent(folder).c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (IsHiddenName(entry->d_name)) IsOrphan(::dirfd(listing), entry->d_name);
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
 UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::error_code& error) {
+  RemoveOrphansIn(folder);
   const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
   const int unnamed = ::open(FolderOrCurrent(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
     // Without /proc it could never be given a name; that does not change while we run.
     static const bool linkable = ::access(DescriptorPath(unnamed).c_str(), F_OK) == 0;
-    if (linkable) return {FileHandle(unnamed), {}};
+    if (linkable) {
+      // Before it can have a name, so that it is never an orphan's while we live.
+      Lock(unnamed);
+      return {FileHandle(unnamed), {}};
+    }
     ::close(unnamed);
   } else if (!FileSystemLacksUnnamedFiles(errno)) {
     error = LastError();
@@ -211,8 +278,12 @@ UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::erro
   }
   for (unsigned attempt = 0;; ++attempt) {
     fs::path name = HiddenNameIn(folder, attempt);
-    const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
-    if (fd >= 0) return {FileHandle(fd), std::move(name)};
+    const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0);
+    if (fd >= 0) {
+      Lock(fd);
+      ::fchmod(fd, mode & ~gUmask);
+      return {FileHandle(fd), std::move(name)};
+    }
     if (errno != EEXIST || attempt >= 100) {
       error = LastError();
       return {};

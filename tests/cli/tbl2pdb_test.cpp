@@ -602,6 +602,37 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"quit_early", SIGQUIT, 0}, InterruptCase{"quit_late", SIGQUIT, 1}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.label); });
 
+// Killed while the finished file has its hidden name and before it takes the
+// output's: a later run in the folder removes what was left, and leaves alone
+// the hidden file of a writer that is still at that step.
+TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
+  CopyFixture("friends.tbl");
+  WriteFile(dir / "out.pdb", "previous");
+  const std::string script = R"sh(
+    # Stopped, or gone: a run that never reaches the step must not hang the test.
+    stopped() { until [[ ! -e /proc/$1 || $(cut -d' ' -f3 /proc/$1/stat) == T ]]; do sleep 0.01; done; }
+    hidden() { compgen -G '.korvel-*.tmp' | wc -l; }
+    printf previous >live.pdb
+    KORVEL_TEST_STOP_BEFORE_RENAME=1 "$0" -o live.pdb friends.tbl & live=$!
+    stopped $live
+    echo "live: $(hidden)"
+    KORVEL_TEST_STOP_BEFORE_RENAME=1 "$0" -o out.pdb friends.tbl & killed=$!
+    stopped $killed && kill -KILL $killed
+    wait $killed 2>/dev/null
+    echo "killed: $? $(hidden)"
+    "$0" -o later.pdb friends.tbl
+    echo "later: $? $(hidden)"
+    kill -CONT $live && wait $live
+    echo "live went on: $? $(hidden)")sh";
+  const CliResult run = test::RunProgram({"/bin/bash", "-c", script, KORVEL_TBL2PDB}, dir.path());
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "live: 1\nkilled: 137 2\nlater: 0 1\nlive went on: 0 0\n");
+  EXPECT_EQ(ReadFile(dir / "out.pdb"), "previous");
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "live.pdb")));
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "later.pdb")));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.tbl", "later.pdb", "live.pdb", "out.pdb"}));
+}
+
 TEST_F(Tbl2PdbTest, ListShowsControlBytesEscapedAndTextsUpToAZeroByte) {
   WriteFile(dir / "odd.tbl", "1975/08/25 xx \x1b]0;PWNED\x07\n2000/01/01 xx AB\0CD\n1999/01/01 xx \x7f\n"s);
   const CliResult run = Tbl2Pdb({"--list", "odd.tbl"});
