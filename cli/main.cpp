@@ -141,7 +141,7 @@ void ConvertSource(const Options& options, messages::Language language) {
     korvel::cli::Printf(stderr, "%s\n", read.c_str());
     const std::string line = messages::CountedText(
         language, Msg::WroteDatabase, written.records,
-        {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cp932::ToUtf8(written.databaseName)}});
+        {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cli::ShownText(written.databaseName)}});
     korvel::cli::Printf(stderr, "%s\n", line.c_str());
   }
   korvel::cli::WarnOfOtherNames(language, "tbl2pdb", request.outputPath, written.namesOfReplacedFile);

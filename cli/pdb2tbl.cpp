@@ -98,9 +98,9 @@ std::string InfoText(Language language, const korvel::PdbSummary& db) {
   std::string text =
       messages::Text(language, Msg::PdbInfo,
                      {{"name", korvel::cli::ShownText(h.name)},
-                      {"type", h.type},
+                      {"type", korvel::cli::ShownText(h.type)},
                       {"kind", messages::Text(language, kind)},
-                      {"creator", h.creator},
+                      {"creator", korvel::cli::ShownText(h.creator)},
                       {"attributes", attributes},
                       {"version", std::to_string(h.version)},
                       {"created", ShownDate(language, h.creationDate)},
@@ -126,7 +126,7 @@ std::string StopByteName(Language language, unsigned char byte) {
     case '\n':
       return messages::Text(language, Msg::StopLineFeed);
     default:
-      return "\"" + std::string(1, static_cast<char>(byte)) + "\"";
+      return korvel::Quoted(std::string(1, static_cast<char>(byte)));
   }
 }
 

@@ -38,12 +38,10 @@ platform::FileHandle OpenedSource(const fs::path& path) {
   return file;
 }
 
-platform::UnfinishedFile CreatedSpool(const fs::path& source) {
+platform::UnfinishedFile CreatedSpool(const fs::path& source, const fs::path& folder) {
   std::error_code error;
-  const fs::path folder = fs::temp_directory_path(error);
-  if (error) ThrowSystemError(Msg::CannotSpoolSource, source, error);
   platform::UnfinishedFile spool = platform::CreateUnfinished(folder, platform::Access::OwnerOnly, error);
-  if (error) ThrowSystemError(Msg::CannotSpoolSource, source, error);
+  if (error) throw ConvertError(Msg::CannotCreateSpool, {.path = source, .folder = folder, .reason = error});
   return spool;
 }
 
@@ -52,7 +50,8 @@ platform::UnfinishedFile CreatedSpool(const fs::path& source) {
 // A private copy of a source that can be read only once.
 class Spool {
  public:
-  explicit Spool(const fs::path& source) : source_(source), file_(CreatedSpool(source)) {
+  explicit Spool(const fs::path& source)
+      : source_(source), folder_(platform::TemporaryFolder()), file_(CreatedSpool(source, folder_)) {
     if (!file_.name.empty()) cleanup_.RemoveOnInterrupt(file_.name);
   }
   ~Spool() { platform::Discard(file_); }
@@ -64,18 +63,23 @@ class Spool {
     if (bytes_ > kMaxSpoolBytes) throw ConvertError(Msg::SpoolTooLarge, {.path = source_});
     std::error_code error;
     platform::WriteAll(file_.handle, bytes, error);
-    if (error) ThrowSystemError(Msg::CannotSpoolSource, source_, error);
+    if (error) Fail(error);
   }
 
   const platform::FileHandle& Rewound() {
     std::error_code error;
     platform::Rewind(file_.handle, error);
-    if (error) ThrowSystemError(Msg::CannotSpoolSource, source_, error);
+    if (error) Fail(error);
     return file_.handle;
   }
 
  private:
+  [[noreturn]] void Fail(const std::error_code& error) const {
+    throw ConvertError(Msg::CannotSpoolSource, {.path = source_, .folder = folder_, .reason = error});
+  }
+
   fs::path source_;
+  fs::path folder_;
   platform::InterruptCleanup cleanup_;
   platform::UnfinishedFile file_;
   std::uint64_t bytes_ = 0;

@@ -88,6 +88,10 @@ struct UnfinishedFile {
 
 enum class Access { Shared, OwnerOnly };
 
+// The folder for private temporary files: on POSIX TMPDIR, else (unset or
+// empty) /tmp; on Windows the user's temporary folder.
+std::filesystem::path TemporaryFolder();
+
 // Creates a new, empty file in `folder` (empty: the current folder) for
 // reading and writing: without a name where the file system allows it, so
 // that it disappears with the process; otherwise under a fresh hidden name

@@ -259,6 +259,11 @@ void RemoveOrphansIn(const fs::path& folder) {
 
 }  // namespace
 
+fs::path TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? fs::path(folder) : fs::path("/tmp");
+}
+
 UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::error_code& error) {
   RemoveOrphansIn(folder);
   const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;

@@ -151,6 +151,13 @@ bool RemoveOnClose(const FileHandle& file, bool remove) {
 // handle: the unfinished file is marked so, and disappears also when the
 // process is killed. Access does not apply: a new file takes the permissions
 // its folder passes on (the spool's is the user's own temporary folder).
+// Windows' own choice: TMP, TEMP, the user's profile, the Windows folder.
+fs::path TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+  return length > 0 && length <= MAX_PATH ? fs::path(std::wstring(folder, length)) : fs::path(L".");
+}
+
 UnfinishedFile CreateUnfinished(const fs::path& folder, Access, std::error_code& error) {
   for (unsigned attempt = 0;; ++attempt) {
     fs::path name = HiddenNameIn(folder, attempt);

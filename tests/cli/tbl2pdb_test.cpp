@@ -507,6 +507,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "tbl2pdb: error: the source list \"/dev/fd/9\" names a descriptor that is not open\n",
                  {{"out.pdb", "previous"}},
                  kUntouched},
+        FileCase{"spool_folder_is_a_file",
+                 {.shellPrefix = "export TMPDIR=friends.tbl && exec < <(cat friends.tbl)"},
+                 {"-n", "friends", "-o", "out.pdb", "-"},
+                 1,
+                 "tbl2pdb: error: cannot create a temporary file in the folder \"friends.tbl\" to keep a copy of the "
+                 "source list \"-\": Not a directory\n",
+                 {{"out.pdb", "previous"}},
+                 kUntouched},
+        FileCase{"spool_folder_missing",
+                 {.shellPrefix = "export TMPDIR=gone && exec < <(cat friends.tbl)"},
+                 {"-n", "friends", "-o", "out.pdb", "-"},
+                 1,
+                 "tbl2pdb: error: cannot create a temporary file in the folder \"gone\" to keep a copy of the source "
+                 "list \"-\": No such file or directory\n",
+                 {{"out.pdb", "previous"}},
+                 kUntouched},
+        FileCase{
+            "spool_folder_not_writable",
+            {.shellPrefix = "mkdir locked && chmod 0555 locked && export TMPDIR=locked && exec < <(cat friends.tbl)",
+             .unprivileged = true},
+            {"-n", "friends", "-o", "out.pdb", "-"},
+            1,
+            "tbl2pdb: error: cannot create a temporary file in the folder \"locked\" to keep a copy of the source "
+            "list \"-\": Permission denied\n",
+            {{"out.pdb", "previous"}},
+            {"friends.tbl", "locked", "out.pdb"}},
+        // An empty TMPDIR is /tmp; TMP, TEMP and TEMPDIR are not this system's.
+        FileCase{"spool_folder_empty_is_tmp",
+                 {.shellPrefix = "export TMPDIR= TMP=gone TEMP=gone TEMPDIR=gone && exec < <(cat friends.tbl)"},
+                 {"-n", "friends", "-o", "out.pdb", "-"},
+                 0,
+                 "",
+                 {{"out.pdb", kFriendsPdb}},
+                 kUntouched},
         FileCase{"endless_records_stop_past_the_limit",
                  {.shellPrefix = "exec < <(yes '1975/08/25 xx TARO')"},
                  {"-n", "friends", "-o", "out.pdb", "-"},
@@ -681,7 +715,7 @@ TEST_P(Tbl2PdbWithoutUnnamedFiles, LeaveNothingBehindEither) {
                                       KORVEL_TBL2PDB};
   command.insert(command.end(), c.args.begin(), c.args.end());
   const CliResult run =
-      test::RunProgram(command, dir.path(), {.shellPrefix = "export TMPDIR=\"$PWD/spool\" && " + c.shellPrefix});
+      test::RunProgram(command, dir.path(), {.shellPrefix = "export TMPDIR=spool && " + c.shellPrefix});
   EXPECT_EQ(run.exitCode, c.exitCode);
   EXPECT_EQ(run.err, c.err);
   EXPECT_TRUE(SameBytes(Expected(c.outPdb), ReadFile(dir / "out.pdb")));
@@ -726,7 +760,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"-n", "friends", "-o", "out.pdb", "-"},
             kNoInterruption,
             1,
-            "tbl2pdb: error: cannot keep a copy of the source list \"-\" for reading it again: File too large\n",
+            "tbl2pdb: error: cannot keep a copy of the source list \"-\" in the folder \"spool\" for reading it "
+            "again: File too large\n",
             "previous"},
         // The list arrives slowly; the signal comes once its spool has a name.
         NamedFallbackCase{"interrupted_while_spooling",
