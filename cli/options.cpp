@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <cerrno>
 #include <clocale>
 #include <exception>
 
@@ -51,6 +52,15 @@ std::string ShownText(std::string_view bytes) { return Printable(cp932::ToUtf8(b
 messages::Language StartProgram() {
   std::setlocale(LC_ALL, "");
   return messages::UserLanguage();
+}
+
+int PrintAll(messages::Language language, std::string_view program, const std::string& text) {
+  errno = 0;
+  if (Write(stdout, text) && std::fflush(stdout) == 0) return 0;
+  const std::error_code reason(errno != 0 ? errno : EIO, std::generic_category());
+  return ReportError(language, program,
+                     ConvertError(messages::Msg::CannotWriteStandardOutput, {.reason = reason}).Describe(language),
+                     kExitFailure);
 }
 
 int ReportFailures(messages::Language language, std::string_view program, const std::function<int()>& work) {

@@ -59,6 +59,10 @@ messages::Language StartProgram();
 // gives the failure's exit status.
 int ReportFailures(messages::Language language, std::string_view program, const std::function<int()>& work);
 
+// Writes `text` to standard output and returns 0, or says why it could not
+// (a full disk, a closed pipe) and returns the failure's status.
+int PrintAll(messages::Language language, std::string_view program, const std::string& text);
+
 // A program's frame: its command line split by its table and taken by `parse`
 // (which throws UsageError, and with --help or --version asks no operand),
 // --help from the table, --version, and `run` for the rest.
@@ -76,14 +80,9 @@ int RunProgram(const ProgramSpec& spec, const std::vector<std::string>& argument
   } catch (const UsageError& error) {
     return ReportError(language, program, UsageMessage(language, error), kExitUsageError);
   }
-  if (options.help) {
-    Write(stdout, HelpText(language, spec));
-    return 0;
-  }
-  if (options.version) {
-    Printf(stdout, "%.*s %s\n", static_cast<int>(program.size()), program.data(), kVersion);
-    return 0;
-  }
+  if (options.help) return PrintAll(language, program, HelpText(language, spec));
+  if (options.version) return PrintAll(language, program, std::string(program) + " " + kVersion + "
+");
   return ReportFailures(language, program, [&] { return run(options, language); });
 }
 

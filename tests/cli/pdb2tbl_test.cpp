@@ -257,6 +257,23 @@ TEST_F(Pdb2TblTest, UnreadableDatabaseAndUnwritableFolderAreReported) {
   EXPECT_EQ(run.err, "pdb2tbl: error: cannot open the database \"friends.pdb\": Permission denied\n");
 }
 
+// Standard output on a full disk: every write of it is reported.
+TEST_F(Pdb2TblTest, OutputThatCannotBeWrittenIsReported) {
+  CopyFixture("birthday", "friends.pdb");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"--info", "friends.pdb"}}) {
+    std::vector<std::string> command = {"/bin/bash", "-c", "exec \"$0\" \"$@\" >/dev/full", KORVEL_PDB2TBL};
+    command.insert(command.end(), args.begin(), args.end());
+    const ProgramResult run = test::RunProgram(command, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << args[0];
+    EXPECT_EQ(run.err, "pdb2tbl: error: cannot write to standard output: No space left on device\n") << args[0];
+  }
+  const ProgramResult list =
+      test::RunProgram({"/bin/bash", "-c", "exec \"$0\" friends.pdb >/dev/full", KORVEL_PDB2TBL}, dir.path());
+  EXPECT_EQ(list.exitCode, 1);
+  EXPECT_EQ(list.err, "pdb2tbl: error: cannot write the output file \"-\": No space left on device\n");
+}
+
 struct ErrorCase {
   const char* label;
   std::vector<std::string> args;

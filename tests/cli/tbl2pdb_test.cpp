@@ -114,6 +114,21 @@ TEST_F(Tbl2PdbTest, VersionAndHelp) {
       << japanese.out;
 }
 
+// Standard output on a full disk: every write of it is reported.
+TEST_F(Tbl2PdbTest, OutputThatCannotBeWrittenIsReported) {
+  CopyFixture("friends.tbl");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"--list", "friends.tbl"}}) {
+    std::vector<std::string> command = {"/bin/bash", "-c", "exec \"$0\" \"$@\" >/dev/full", KORVEL_TBL2PDB};
+    command.insert(command.end(), args.begin(), args.end());
+    const CliResult run = test::RunProgram(command, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << args[0];
+    EXPECT_EQ(run.err, args[0] == "--list"
+                           ? "tbl2pdb: error: cannot write the list to standard output: No space left on device\n"
+                           : "tbl2pdb: error: cannot write to standard output: No space left on device\n");
+  }
+}
+
 struct ErrorCase {
   const char* label;
   std::vector<std::string> args;
