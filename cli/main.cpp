@@ -28,6 +28,7 @@ struct Options {
   std::optional<std::string> name;
   std::optional<std::string> output;
   std::string source;
+  std::string databaseName;  // code page 932, when converting
   bool list = false;
   bool verbose = false;
   bool help = false;
@@ -42,11 +43,23 @@ korvel::DataKind ParseKind(std::string_view text) {
 
 constexpr std::string_view kStandardStream = "-";
 
+// --list writes nothing: what names or tells of a written database does nothing with it.
+void RefuseOptionsThatDoNothing(const Options& options) {
+  const auto refuse = [](std::string_view option) {
+    throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, std::string(option), 0, "--list"};
+  };
+  if (!options.list) return;
+  if (options.name) refuse("--name");
+  if (options.output) refuse("--output");
+  if (options.verbose) refuse("--verbose");
+}
+
 // Names that can only fail, refused before anything is read or written.
 void RefuseEmptyNames(const Options& options) {
   if (options.source.empty()) throw korvel::cli::UsageError{Msg::SourceNameEmpty};
   if (options.output && options.output->empty()) throw korvel::cli::UsageError{Msg::OutputNameEmpty};
   if (options.list) return;
+  if (options.name && options.name->empty()) throw korvel::cli::UsageError{Msg::DatabaseNameEmpty};
   if (options.source == kStandardStream) {
     if (!options.name) throw korvel::cli::UsageError{Msg::StandardInputNeedsName};
     if (!options.output) throw korvel::cli::UsageError{Msg::StandardInputNeedsOutput};
@@ -81,7 +94,15 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
   }
   if (line.help || line.version) return options;
   options.source = korvel::cli::OneOperand(line, Msg::NoSource, Msg::OneSourceAtATime);
+  RefuseOptionsThatDoNothing(options);
   RefuseEmptyNames(options);
+  // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
+  if (!options.list) {
+    options.databaseName = korvel::cli::AsUsage([&] {
+      return korvel::PreparedDbName(options.name ? korvel::cp932::FromUtf8(*options.name)
+                                                 : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source)));
+    });
+  }
   return options;
 }
 
@@ -126,9 +147,7 @@ void ConvertSource(const Options& options, messages::Language language) {
   request.kind = options.kind;
   request.dashIsStandardStream = true;
   request.encoding = options.encoding;
-  // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
-  request.databaseName = options.name ? korvel::cp932::FromUtf8(*options.name)
-                                      : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source));
+  request.databaseName = options.databaseName;
   request.outputPath = korvel::cli::PathOf(
       options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source)));
   const korvel::ConversionResult written = korvel::Convert(request);

@@ -17,10 +17,12 @@ std::string_view OneOperand(const CommandLine& line, messages::Msg none, message
 }
 
 std::string UsageMessage(messages::Language language, const UsageError& error) {
+  if (error.cause) return error.cause->Describe(language);
   // What the user typed may hold terminal controls: shown escaped.
   const std::string shown = Printable(error.text);
-  return messages::Text(language, error.id,
-                        {{"option", shown}, {"text", shown}, {"count", std::to_string(error.count)}});
+  return messages::Text(
+      language, error.id,
+      {{"option", shown}, {"text", shown}, {"count", std::to_string(error.count)}, {"other", error.other}});
 }
 
 int ReportError(messages::Language language, std::string_view program, const std::string& message, int exitCode) {

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/console.h"
 #include "cli/option_table.h"
+#include "convert/error.h"
 #include "convert/messages/messages.h"
 #include "korvel/version.h"
 
@@ -27,7 +29,21 @@ struct UsageError {
   messages::Msg id;
   std::string text{};
   std::size_t count = 0;
+  std::string other{};  // {other}: the option that makes {option} do nothing
+  // When set, the value's own failure, said instead of `id`.
+  std::optional<ConvertError> cause{};
 };
+
+// Runs `take` on a value from the command line; its failure (a name that is
+// not UTF-8, say) becomes a usage error.
+template <class Take>
+auto AsUsage(Take take) {
+  try {
+    return take();
+  } catch (const ConvertError& error) {
+    throw UsageError{error.Step(), {}, 0, {}, error};
+  }
+}
 
 // The one operand of `line`; a usage error `none` or `tooMany` otherwise.
 std::string_view OneOperand(const CommandLine& line, messages::Msg none, messages::Msg tooMany);
@@ -81,8 +97,7 @@ int RunProgram(const ProgramSpec& spec, const std::vector<std::string>& argument
     return ReportError(language, program, UsageMessage(language, error), kExitUsageError);
   }
   if (options.help) return PrintAll(language, program, HelpText(language, spec));
-  if (options.version) return PrintAll(language, program, std::string(program) + " " + kVersion + "
-");
+  if (options.version) return PrintAll(language, program, std::string(program) + " " + kVersion + "\n");
   return ReportFailures(language, program, [&] { return run(options, language); });
 }
 

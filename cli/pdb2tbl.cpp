@@ -52,7 +52,10 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
   }
   if (line.help || line.version) return options;
   options.database = korvel::cli::OneOperand(line, Msg::NoDatabase, Msg::OneDatabaseAtATime);
+  if (options.database.empty()) throw korvel::cli::UsageError{Msg::DatabaseFileNameEmpty};
+  if (options.output && options.output->empty()) throw korvel::cli::UsageError{Msg::OutputNameEmpty};
   if (options.info && options.output) throw korvel::cli::UsageError{Msg::InfoTakesNoOutput};
+  if (options.info && options.force) throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, "--force", 0, "--info"};
   return options;
 }
 
