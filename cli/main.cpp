@@ -161,7 +161,7 @@ void ConvertSource(const Options& options, messages::Language language) {
     const std::string line = messages::CountedText(
         language, Msg::WroteDatabase, written.records,
         {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cli::ShownText(written.databaseName)}});
-    korvel::cli::Printf(stderr, "%s\n", line.c_str());
+    korvel::cli::SayOnStandardError(line);
   }
   korvel::cli::WarnOfOtherNames(language, "tbl2pdb", request.outputPath, written.namesOfReplacedFile);
 }

@@ -7,8 +7,23 @@
 #include "cli/console.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
+#include "convert/platform/language.h"
 
 namespace korvel::cli {
+namespace {
+
+// False under a locale whose character set is not UTF-8 (EUC-JP, ASCII):
+// messages are then English, with every byte beyond ASCII escaped.
+bool gTerminalTakesUtf8 = true;
+
+std::string ForTerminal(const std::string& text) {
+  if (gTerminalTakesUtf8) return text;
+  return cp932::EscapedBytes(text, [](unsigned char byte) { return byte < 0x80; });
+}
+
+}  // namespace
+
+void SayOnStandardError(const std::string& line) { Printf(stderr, "%s\n", ForTerminal(line).c_str()); }
 
 std::string_view OneOperand(const CommandLine& line, messages::Msg none, messages::Msg tooMany) {
   if (line.operands.empty()) throw UsageError{none};
@@ -28,17 +43,16 @@ std::string UsageMessage(messages::Language language, const UsageError& error) {
 int ReportError(messages::Language language, std::string_view program, const std::string& message, int exitCode) {
   const std::string name(program);
   const std::string line = messages::Text(language, messages::Msg::CliError, {{"program", name}, {"message", message}});
-  Printf(stderr, "%s\n", line.c_str());
-  if (exitCode == kExitUsageError) {
-    Printf(stderr, "%s\n", messages::Text(language, messages::Msg::CliTryHelp, {{"program", name}}).c_str());
-  }
+  SayOnStandardError(line);
+  if (exitCode == kExitUsageError)
+    SayOnStandardError(messages::Text(language, messages::Msg::CliTryHelp, {{"program", name}}));
   return exitCode;
 }
 
 void ReportWarning(messages::Language language, std::string_view program, const std::string& message) {
   const std::string line =
       messages::Text(language, messages::Msg::CliWarning, {{"program", std::string(program)}, {"message", message}});
-  Printf(stderr, "%s\n", line.c_str());
+  SayOnStandardError(line);
 }
 
 void WarnOfOtherNames(messages::Language language, std::string_view program, const std::filesystem::path& output,
@@ -53,7 +67,8 @@ std::string ShownText(std::string_view bytes) { return Printable(cp932::ToUtf8(b
 
 messages::Language StartProgram() {
   std::setlocale(LC_ALL, "");
-  return messages::UserLanguage();
+  gTerminalTakesUtf8 = platform::LocaleTakesUtf8();
+  return gTerminalTakesUtf8 ? messages::UserLanguage() : messages::Language::English;
 }
 
 int PrintAll(messages::Language language, std::string_view program, const std::string& text) {

@@ -55,6 +55,10 @@ std::string UsageMessage(messages::Language language, const UsageError& error);
 // error how to get help; returns `exitCode`.
 int ReportError(messages::Language language, std::string_view program, const std::string& message, int exitCode);
 
+// Writes one line of a message to standard error, in the locale's character
+// set (see StartProgram).
+void SayOnStandardError(const std::string& line);
+
 // Says `message` on standard error as "PROGRAM: warning: ...".
 void ReportWarning(messages::Language language, std::string_view program, const std::string& message);
 
@@ -68,7 +72,8 @@ void WarnOfOtherNames(messages::Language language, std::string_view program, con
 std::string ShownText(std::string_view bytes);
 
 // Sets the user's locale, so that the system's reasons for failures come in
-// their language too, and returns that language.
+// their language too, and returns that language: English where the locale's
+// character set is not UTF-8, which the Japanese texts need.
 messages::Language StartProgram();
 
 // Runs `work`; a failure that escapes it is said as "PROGRAM: error: ..." and

@@ -13,6 +13,12 @@ namespace korvel::platform {
 // Windows the user's display language.
 bool UserPrefersJapanese();
 
+// True when text for the terminal is to be UTF-8: on POSIX when the locale the
+// program set with setlocale has that character set (one that is not
+// installed leaves the C locale, and then its name tells); always on Windows,
+// whose console takes UTF-16.
+bool LocaleTakesUtf8();
+
 enum class ReasonLanguage { English, Japanese };
 
 // The system's own reason for `error`: in English, or in Japanese where the

@@ -1,4 +1,5 @@
 // The user's language on Linux and other POSIX systems.
+#include <langinfo.h>
 #include <locale.h>
 
 #include <cstdlib>
@@ -39,6 +40,21 @@ bool UserPrefersJapanese() {
     languages.remove_prefix(colon == std::string_view::npos ? languages.size() : colon + 1);
   }
   return LanguageIs(locale, "ja");
+}
+
+bool LocaleTakesUtf8() {
+  const std::string_view codeset = ::nl_langinfo(CODESET);
+  if (codeset == "UTF-8") return true;
+  const char* set = ::setlocale(LC_CTYPE, nullptr);
+  if (set == nullptr || (std::strcmp(set, "C") != 0 && std::strcmp(set, "POSIX") != 0)) return false;
+  std::string_view asked = Setting("LC_ALL");
+  if (asked.empty()) asked = Setting("LC_CTYPE");
+  if (asked.empty()) asked = Setting("LANG");
+  const std::size_t dot = asked.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view named = asked.substr(dot + 1);
+  named = named.substr(0, named.find('@'));
+  return named == "UTF-8" || named == "utf8" || named == "utf-8" || named == "UTF8";
 }
 
 std::string SystemReason(const std::error_code& error, ReasonLanguage language) {

@@ -11,6 +11,8 @@ namespace korvel::platform {
 // the user chose in Windows, and the system's own messages in it.
 bool UserPrefersJapanese() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE; }
 
+bool LocaleTakesUtf8() { return true; }
+
 std::string SystemReason(const std::error_code& error, ReasonLanguage language) {
   if (error.category() != std::system_category()) return error.message();
   const auto format = [&](DWORD languageId, wchar_t*& text) {
