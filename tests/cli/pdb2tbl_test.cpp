@@ -257,6 +257,20 @@ TEST_F(Pdb2TblTest, UnreadableDatabaseAndUnwritableFolderAreReported) {
   EXPECT_EQ(run.err, "pdb2tbl: error: cannot open the database \"friends.pdb\": Permission denied\n");
 }
 
+const std::string kTryHelp = "Try 'pdb2tbl --help' for more information.\n";
+
+// Every text of the user's that a message repeats reaches the terminal escaped.
+TEST_F(Pdb2TblTest, EveryTextOfTheUsersIsShownEscaped) {
+  WriteFile(dir / "s\x1b[2J.pdb", ReadDataFile("friends.birthday.pdb").substr(0, 300));
+  CopyFixture("birthday", "friends.pdb");
+  EXPECT_EQ(Pdb2Tbl({"s\x1b[2J.pdb"}).err,
+            "pdb2tbl: error: the database \"s\\x1B[2J.pdb\" is damaged at offset 292: record 7 is 8 bytes long; a "
+            "record takes at least 17\n");
+  EXPECT_EQ(Pdb2Tbl({"-o", "no\a/x.tbl", "friends.pdb"}).err,
+            "pdb2tbl: error: cannot create the output file \"no\\x07/x.tbl\": No such file or directory\n");
+  EXPECT_EQ(Pdb2Tbl({"--\x1b"}).err, "pdb2tbl: error: unknown option --\\x1B\n" + kTryHelp);
+}
+
 // Standard output on a full disk: every write of it is reported.
 TEST_F(Pdb2TblTest, OutputThatCannotBeWrittenIsReported) {
   CopyFixture("birthday", "friends.pdb");
@@ -301,7 +315,6 @@ TEST_P(Pdb2TblErrors, ExitWithTheCodeAndMessageInTheUsersLanguageAndWriteNothing
   }
 }
 
-const std::string kTryHelp = "Try 'pdb2tbl --help' for more information.\n";
 const std::string kTryHelpJa = "詳しくは「pdb2tbl --help」を実行してください。\n";
 
 INSTANTIATE_TEST_SUITE_P(

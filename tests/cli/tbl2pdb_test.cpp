@@ -129,6 +129,62 @@ TEST_F(Tbl2PdbTest, OutputThatCannotBeWrittenIsReported) {
   }
 }
 
+const std::string kTryHelp = "Try 'tbl2pdb --help' for more information.\n";
+const std::string kTryHelpJa = "詳しくは「tbl2pdb --help」を実行してください。\n";
+
+// Every text of the user's that a message repeats: control bytes and bytes
+// that are not UTF-8 reach the terminal as \xNN, never raw.
+TEST_F(Tbl2PdbTest, EveryTextOfTheUsersIsShownEscaped) {
+  CopyFixture("friends.tbl");
+  CopyFixture("e\x1b[2J\nx.tbl");
+  WriteFile(dir / "o\a.pdb", "previous");
+  fs::create_hard_link(dir / "o\a.pdb", dir / "other.pdb");
+  const struct {
+    std::vector<std::string> args;
+    std::string shellPrefix;
+    std::string err;
+  } cases[] = {
+      {{"-v", "-n", "A\x1b[31mRED\a", "-o", "n.pdb", "friends.tbl"},
+       "true",
+       "wrote n.pdb: 8 records, database A\\x1B[31mRED\\x07\n"},
+      {{"-v", "e\x1b[2J\nx.tbl"}, "true", "wrote e\\x1B[2J\\x0Ax.pdb: 8 records, database e\\x1B[2J\\x0Ax\n"},
+      {{"-k", "\x1b[2J", "friends.tbl"},
+       "true",
+       "tbl2pdb: error: unknown kind \"\\x1B[2J\" (use birthday or anniversary)\n" + kTryHelp},
+      {{"--\x1b\xff", "friends.tbl"}, "true", "tbl2pdb: error: unknown option --\\x1B\\xFF\n" + kTryHelp},
+      {{"-n", "\x1b\U0001F382", "friends.tbl"},
+       "true",
+       "tbl2pdb: error: the database name \"\\x1B\U0001F382\" has a character that code page 932 cannot hold: "
+       "\"\U0001F382\"\n" +
+           kTryHelp},
+      {{"-o", "no\x1b/x.pdb", "friends.tbl"},
+       "true",
+       "tbl2pdb: error: cannot create the output file \"no\\x1B/x.pdb\": No such file or directory\n"},
+      {{"-o", "o\a.pdb", "friends.tbl"},
+       "true",
+       "tbl2pdb: warning: the output file \"o\\x07.pdb\" has 2 names; the others keep the old content\n"},
+      {{"-n", "x", "-o", "n.pdb", "-"},
+       "export TMPDIR=$'\\e]0;x\\a' && exec < <(cat friends.tbl)",
+       "tbl2pdb: error: cannot create a temporary file in the folder \"\\x1B]0;x\\x07\" to keep a copy of the "
+       "source list \"-\": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tbl2Pdb(c.args, {.shellPrefix = c.shellPrefix}).err, c.err) << c.args[0];
+  }
+}
+
+// The Japanese texts are UTF-8: under a locale of another character set, or
+// of none beyond ASCII, messages are English, and other bytes are escaped.
+TEST_F(Tbl2PdbTest, MessagesKeepToTheLocalesCharacterSet) {
+  for (const std::string runLocale : {"ja_JP.eucJP", "C"}) {
+    locale = runLocale;
+    EXPECT_EQ(Tbl2Pdb({"友達.tbl"}).err,
+              "tbl2pdb: error: cannot open the source list \"\\xE5\\x8F\\x8B\\xE9\\x81\\x94.tbl\": No such file or "
+              "directory\n")
+        << locale;
+  }
+}
+
 struct ErrorCase {
   const char* label;
   std::vector<std::string> args;
@@ -154,9 +210,6 @@ TEST_P(Tbl2PdbErrors, ExitWithTheCodeAndMessageInTheUsersLanguage) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{".tbl", "friends.tbl"})) << locale;
   }
 }
-
-const std::string kTryHelp = "Try 'tbl2pdb --help' for more information.\n";
-const std::string kTryHelpJa = "詳しくは「tbl2pdb --help」を実行してください。\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tbl2PdbErrors,
