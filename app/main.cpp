@@ -5,10 +5,23 @@
 
 using vcl::Application;
 
+namespace {
+
+// Said as the command-line programs say a failure.
+vcl::String NoDisplayMessage() {
+  namespace messages = korvel::messages;
+  const messages::Language language = messages::UserLanguage();
+  return vcl::String::FromUtf8(messages::Text(
+      language, messages::Msg::CliError,
+      {{"program", "korvel-converter"}, {"message", messages::Text(language, messages::Msg::NoDisplay)}}));
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   if (const std::optional<int> status = AnswerWithoutWindow({argv + (argc > 0 ? 1 : 0), argv + argc})) return *status;
   try {
-    vcl::TApplication application(argc, argv);
+    vcl::TApplication application(argc, argv, NoDisplayMessage());
     try {
       Application->Initialize();
       using korvel::messages::Language;

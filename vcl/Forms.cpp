@@ -33,8 +33,8 @@ void TForm::Show() { native_->Show(); }
 
 void TForm::Close() { native_->Close(); }
 
-TApplication::TApplication(int& argc, char** argv)
-    : TComponent(nullptr), native_(native::CreateApplication(argc, argv)) {
+TApplication::TApplication(int& argc, char** argv, const String& noDisplay)
+    : TComponent(nullptr), native_(native::CreateApplication(argc, argv, noDisplay)) {
   Application = this;
 }
 

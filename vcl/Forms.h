@@ -44,8 +44,10 @@ class TForm : public TComponent {
 
 class TApplication : public TComponent {
  public:
-  // Also starts the backend; argc and argv are its own.
-  TApplication(int& argc, char** argv);
+  // Also starts the backend; argc and argv are its own. Where there is no
+  // display to open a window on, `noDisplay` is said on standard error and
+  // the program ends with status 1.
+  TApplication(int& argc, char** argv, const String& noDisplay = String());
   // Destroys the forms before the backend ends.
   ~TApplication() override;
 

@@ -86,7 +86,9 @@ class Application {
   virtual void SetDesktopEntry(const String& /*name*/) {}
 };
 
-std::unique_ptr<Application> CreateApplication(int& argc, char** argv);
+// Starts the backend. Where it cannot (no display to open), `noDisplay` is
+// said on standard error and the program ends with status 1.
+std::unique_ptr<Application> CreateApplication(int& argc, char** argv, const String& noDisplay);
 
 // The system's open dialog; the chosen file, or nullopt when cancelled.
 std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner);

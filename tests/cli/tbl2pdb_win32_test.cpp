@@ -116,9 +116,10 @@ TEST_F(Tbl2PdbWindowsTest, JapanesePathsAndNamesWhateverTheCodePage) {
   run = Tbl2Pdb({"--list", "友達.tbl"});
   EXPECT_EQ(run.out.rfind("1975/08/25 TARO\n1980/01/02 花子\n", 0), 0U) << run.out;
   run = Tbl2Pdb({"-n", "A😀", "友達.tbl"});
-  EXPECT_EQ(run.exitCode, 1U);
+  EXPECT_EQ(run.exitCode, 2U);
   EXPECT_EQ(run.err,
-            "tbl2pdb: error: the database name \"A😀\" has a character that code page 932 cannot hold: \"😀\"\n");
+            "tbl2pdb: error: the database name \"A😀\" has a character that code page 932 cannot hold: \"😀\"\n"
+            "Try 'tbl2pdb --help' for more information.\n");
 }
 
 // Standard input and output, and a device such as NUL, are used as they are:

@@ -7,6 +7,13 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "vcl/Dialogs.h"
 #include "vcl/qt/QtNative.h"
 
@@ -15,9 +22,55 @@ namespace {
 
 QWidget* WindowOf(native::Form* form) { return form ? &static_cast<QtForm*>(form)->Window() : nullptr; }
 
+// While Qt starts: its messages are held back, and a fatal one (no platform
+// plugin could start: no display, or one that cannot be reached) is replaced
+// by the program's own sentence, and the program ends with status 1 instead
+// of aborting with a core.
+class StartWatch {
+ public:
+  explicit StartWatch(const String& noDisplay) : noDisplay_(noDisplay.ToUtf8()) {
+    watch_ = this;
+    previous_ = qInstallMessageHandler(Hold);
+  }
+  ~StartWatch() {
+    qInstallMessageHandler(previous_);
+    watch_ = nullptr;
+    // Qt started after all: what it said goes where it would have.
+    const QMessageLogContext context;
+    for (const auto& [type, text] : held_) {
+      if (previous_) {
+        previous_(type, context, text);
+      } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+      }
+    }
+  }
+  StartWatch(const StartWatch&) = delete;
+  StartWatch& operator=(const StartWatch&) = delete;
+
+ private:
+  static void Hold(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg) {
+      watch_->held_.emplace_back(type, text);
+      return;
+    }
+    std::fprintf(stderr, "%s\n", watch_->noDisplay_.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+
+  static inline StartWatch* watch_ = nullptr;
+  std::string noDisplay_;
+  QtMessageHandler previous_ = nullptr;
+  std::vector<std::pair<QtMsgType, QString>> held_;
+};
+
 class QtApplication : public native::Application {
  public:
-  QtApplication(int& argc, char** argv) : qt_(argc, argv) {}
+  QtApplication(int& argc, char** argv, const String& noDisplay)
+      : startWatch_(std::make_unique<StartWatch>(noDisplay)), qt_(argc, argv) {
+    startWatch_.reset();
+  }
   void SetIcon(const TIcon& icon) override { QApplication::setWindowIcon(LoadIcon(icon)); }
   void Run(native::Form& mainForm) override {
     mainForm.Show();
@@ -40,6 +93,7 @@ class QtApplication : public native::Application {
   }
 
  private:
+  std::unique_ptr<StartWatch> startWatch_;  // only while qt_ starts
   QApplication qt_;
   QTranslator translator_;
 };
@@ -63,8 +117,8 @@ QStringList NameFilters(const String& filter) {
 
 namespace vcl::native {
 
-std::unique_ptr<Application> CreateApplication(int& argc, char** argv) {
-  return std::make_unique<qt::QtApplication>(argc, argv);
+std::unique_ptr<Application> CreateApplication(int& argc, char** argv, const String& noDisplay) {
+  return std::make_unique<qt::QtApplication>(argc, argv, noDisplay);
 }
 
 std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner) {

@@ -73,7 +73,10 @@ void ProcessMessages() {
 
 namespace vcl::native {
 
-std::unique_ptr<Application> CreateApplication(int&, char**) { return std::make_unique<win32::Win32Application>(); }
+// A Windows desktop always has a display.
+std::unique_ptr<Application> CreateApplication(int&, char**, const String&) {
+  return std::make_unique<win32::Win32Application>();
+}
 
 std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner) {
   const std::u16string filters = win32::SystemFilter(filter);
