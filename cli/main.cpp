@@ -130,14 +130,14 @@ void Warn(messages::Language language, Msg id, const std::filesystem::path& path
   const std::string line = messages::Text(
       language, Msg::CliWarning,
       {{"program", "tbl2pdb"}, {"message", messages::Text(language, id, {{"path", korvel::ShownPath(path)}})}});
-  korvel::cli::Printf(stderr, "%s\n", line.c_str());
+  korvel::cli::SayOnStandardError(line);
 }
 
 // A list that looked like UTF-8 at first: the user can say what it is.
 int ReportBrokenUtf8(messages::Language language, const korvel::ConvertError& error) {
   korvel::cli::ReportError(language, "tbl2pdb", error.Describe(language), korvel::cli::kExitFailure);
   const std::string advice = messages::Text(language, Msg::AdviseEncoding, {{"program", "tbl2pdb"}});
-  korvel::cli::Printf(stderr, "%s\n", advice.c_str());
+  korvel::cli::SayOnStandardError(advice);
   return korvel::cli::kExitFailure;
 }
 
@@ -157,7 +157,7 @@ void ConvertSource(const Options& options, messages::Language language) {
     const std::string read = messages::Text(language, Msg::ReadListAs,
                                             {{"path", korvel::ShownPath(request.sourcePath)},
                                              {"encoding", korvel::cli::EncodingName(language, written.encoding)}});
-    korvel::cli::Printf(stderr, "%s\n", read.c_str());
+    korvel::cli::SayOnStandardError(read);
     const std::string line = messages::CountedText(
         language, Msg::WroteDatabase, written.records,
         {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cli::ShownText(written.databaseName)}});

@@ -26,6 +26,7 @@ struct Options {
   std::optional<std::string> output;
   // cp932 by default, so that the list gives the database back byte for byte.
   korvel::WrittenEncoding encoding = korvel::WrittenEncoding::Cp932;
+  bool encodingGiven = false;
   bool info = false;
   bool force = false;
   bool help = false;
@@ -41,6 +42,7 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
         break;
       case korvel::cli::kWrittenEncodingOption:
         options.encoding = korvel::cli::ParseWrittenEncoding(value);
+        options.encodingGiven = true;
         break;
       case korvel::cli::kForceOption:
         options.force = true;
@@ -55,7 +57,11 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
   if (options.database.empty()) throw korvel::cli::UsageError{Msg::DatabaseFileNameEmpty};
   if (options.output && options.output->empty()) throw korvel::cli::UsageError{Msg::OutputNameEmpty};
   if (options.info && options.output) throw korvel::cli::UsageError{Msg::InfoTakesNoOutput};
-  if (options.info && options.force) throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, "--force", 0, "--info"};
+  // --info writes no list: how one would be written does nothing with it.
+  for (const auto& [given, option] :
+       {std::pair{options.force, "--force"}, std::pair{options.encodingGiven, "--encoding"}}) {
+    if (options.info && given) throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, option, 0, "--info"};
+  }
   return options;
 }
 

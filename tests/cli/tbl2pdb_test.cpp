@@ -146,8 +146,11 @@ TEST_F(Tbl2PdbTest, EveryTextOfTheUsersIsShownEscaped) {
   } cases[] = {
       {{"-v", "-n", "A\x1b[31mRED\a", "-o", "n.pdb", "friends.tbl"},
        "true",
-       "wrote n.pdb: 8 records, database A\\x1B[31mRED\\x07\n"},
-      {{"-v", "e\x1b[2J\nx.tbl"}, "true", "wrote e\\x1B[2J\\x0Ax.pdb: 8 records, database e\\x1B[2J\\x0Ax\n"},
+       "read friends.tbl as code page 932 (Shift-JIS)\nwrote n.pdb: 8 records, database A\\x1B[31mRED\\x07\n"},
+      {{"-v", "e\x1b[2J\nx.tbl"},
+       "true",
+       "read e\\x1B[2J\\x0Ax.tbl as code page 932 (Shift-JIS)\nwrote e\\x1B[2J\\x0Ax.pdb: 8 records, database "
+       "e\\x1B[2J\\x0Ax\n"},
       {{"-k", "\x1b[2J", "friends.tbl"},
        "true",
        "tbl2pdb: error: unknown kind \"\\x1B[2J\" (use birthday or anniversary)\n" + kTryHelp},
