@@ -135,6 +135,29 @@ TEST_F(Tbl2PdbWindowsTest, StandardStreamsAndDevicesAreWrittenAsTheyAre) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.tbl"});
 }
 
+// Standard input that is the output, by another name: refused before anything is written.
+TEST_F(Tbl2PdbWindowsTest, StandardInputThatIsTheOutputIsRefused) {
+  CopyFixture("friends.tbl");
+  fs::create_hard_link(dir.path() / "friends.tbl", dir.path() / "same.tbl");
+  const CliResult run = Tbl2Pdb({"-n", "x", "-o", "friends.tbl", "-"}, dir.path() / "same.tbl");
+  EXPECT_EQ(run.exitCode, 1U);
+  EXPECT_EQ(run.err,
+            "tbl2pdb: error: the output file \"friends.tbl\" is the source list itself; choose another output file\n");
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir.path() / "friends.tbl")));
+}
+
+// A replacement in one step reaches only the name it replaces.
+TEST_F(Tbl2PdbWindowsTest, ReplacingAFileWithOtherNamesSaysTheyKeepTheOldContent) {
+  CopyFixture("friends.tbl");
+  test::WriteFile(dir.path() / "out.pdb", "previous");
+  fs::create_hard_link(dir.path() / "out.pdb", dir.path() / "other.pdb");
+  const CliResult run = Tbl2Pdb({"-o", "out.pdb", "friends.tbl"});
+  EXPECT_EQ(run.exitCode, 0U);
+  EXPECT_EQ(run.err, "tbl2pdb: warning: the output file \"out.pdb\" has 2 names; the others keep the old content\n");
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir.path() / "out.pdb")));
+  EXPECT_EQ(ReadFile(dir.path() / "other.pdb"), "previous");
+}
+
 TEST_F(Tbl2PdbWindowsTest, ReplacesAnExistingOutputTwiceInARow) {
   CopyFixture("friends.tbl");
   for (const char* kind : {"birthday", "anniversary"}) {
