@@ -28,10 +28,7 @@ QWidget* WindowOf(native::Form* form) { return form ? &static_cast<QtForm*>(form
 // of aborting with a core.
 class StartWatch {
  public:
-  explicit StartWatch(const String& noDisplay) : noDisplay_(noDisplay.ToUtf8()) {
-    watch_ = this;
-    previous_ = qInstallMessageHandler(Hold);
-  }
+  explicit StartWatch(const String& noDisplay) : noDisplay_(noDisplay.ToUtf8()), previous_(Watch(this)) {}
   ~StartWatch() {
     qInstallMessageHandler(previous_);
     watch_ = nullptr;
@@ -49,6 +46,11 @@ class StartWatch {
   StartWatch& operator=(const StartWatch&) = delete;
 
  private:
+  static QtMessageHandler Watch(StartWatch* watch) {
+    watch_ = watch;
+    return qInstallMessageHandler(Hold);
+  }
+
   static void Hold(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type != QtFatalMsg) {
       watch_->held_.emplace_back(type, text);
@@ -61,8 +63,8 @@ class StartWatch {
 
   static inline StartWatch* watch_ = nullptr;
   std::string noDisplay_;
-  QtMessageHandler previous_ = nullptr;
   std::vector<std::pair<QtMsgType, QString>> held_;
+  QtMessageHandler previous_;  // last: the watch starts when it is set
 };
 
 class QtApplication : public native::Application {
