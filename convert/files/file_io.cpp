@@ -31,6 +31,20 @@ const fs::path kDash("-");
 
 bool IsDash(const fs::path& path, bool dashIsStandardStream) { return dashIsStandardStream && path == kDash; }
 
+// True when `path`, or a link on the way from it to its final target, names a
+// descriptor that was not open when the program started.
+bool LeadsToDescriptorNotOpenAtStart(fs::path path) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    if (platform::NamesDescriptorNotOpenAtStart(path)) return true;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return false;
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) return false;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return false;
+}
+
 platform::FileHandle OpenedSource(const fs::path& path) {
   std::error_code error;
   platform::FileHandle file = platform::OpenForReading(path, error);
@@ -93,7 +107,7 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
     if (error) ThrowSystemError(Msg::CannotOpenSource, path, error);
     isStream_ = true;
   } else {
-    if (platform::NamesDescriptorNotOpenAtStart(path)) throw ConvertError(Msg::SourceDescriptorNotOpen, {.path = path});
+    if (LeadsToDescriptorNotOpenAtStart(path)) throw ConvertError(Msg::SourceDescriptorNotOpen, {.path = path});
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status))
       ThrowSystemError(Msg::CannotReadSource, path, std::make_error_code(std::errc::is_a_directory));
