@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/Unit1.h"
+#include "convert/cp932.h"
 #include "convert/messages/messages.h"
 #include "tests/support/test_files.h"
 #include "vcl/SysUtils.h"
@@ -27,6 +28,7 @@ using korvel::test::DataPath;
 using korvel::test::ReadDataFile;
 using korvel::test::ReadFile;
 using korvel::test::SameBytes;
+using korvel::test::WriteFile;
 using vcl::String;
 using vcl::testing::Find;
 using vcl::testing::Rect;
@@ -433,6 +435,37 @@ INSTANTIATE_TEST_SUITE_P(TForm1, KeyPress,
                                            KeyCase{"EscapeOnEdit2", "Edit2", vcl::testing::Key::Escape},
                                            KeyCase{"EscapeOnButton3", "Button3", vcl::testing::Key::Escape}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The window reads a list as tbl2pdb's --encoding auto does.
+TEST_F(TForm1Test, Utf8ListGivesTheDatabaseOfItsShiftJisTwinAndItsRefusalReachesTheErrorBox) {
+  FillForConversion();
+  WriteFile(dir.path() / "utf8.tbl", "\xEF\xBB\xBF" + korvel::cp932::ToUtf8(ReadDataFile("friends.tbl")));
+  Edit("Edit1").SetText(InDir("utf8.tbl"));
+  Click("Button2");
+  EXPECT_FALSE(errorBox);
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile((dir.path() / "out.pdb").string())));
+
+  fs::remove(dir.path() / "out.pdb");
+  WriteFile(dir.path() / "cake.tbl", "1975/08/25 xx 太郎\n2000/01/01 xx 🎂\n");
+  using korvel::messages::Language;
+  for (const auto& [locale, language, expected] :
+       {std::tuple{"C.UTF-8", Language::English,
+                   u"line 2 of the source list \"$DIR/cake.tbl\" holds \"🎂\" (U+1F382), which code page 932 cannot "
+                   u"hold"},
+        {"ja_JP.UTF-8", Language::Japanese,
+         u"変換元ファイル「$DIR/cake.tbl」の 2 行目に、コードページ 932 で表せない文字「🎂」(U+1F382) があります"}}) {
+    const ScopedLocale scoped(locale);
+    if (korvel::messages::UserLanguage() != language) continue;
+    errorBox.reset();
+    Edit("Edit1").SetText(InDir("cake.tbl"));
+    Click("Button2");
+    ASSERT_TRUE(errorBox) << locale;
+    std::u16string message = expected;
+    message.replace(message.find(u"$DIR/"), 5, vcl::FromPath(dir.path() / "").Utf16());
+    EXPECT_EQ(errorBox->message, String(message)) << locale;
+    EXPECT_FALSE(ExistsInDir("out.pdb")) << locale;
+  }
+}
 
 TEST_F(TForm1Test, ExitButtonClosesTheWindow) {
   Click("Button3");
