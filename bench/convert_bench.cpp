@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/cp932.h"
 
 extern char** environ;
 
@@ -133,6 +134,53 @@ int MeasurePeakMemory(const char* source, const char* output) {
   return 0;
 }
 
+// Some 40 MB of UTF-8, kana and kanji in every text and comment, and the
+// same records in code page 932 (about 27 MB): the x_cp932 counter is the
+// UTF-8 list's best time over the code page 932 list's.
+void RegisterUtf8AgainstCp932(const fs::path& folder, std::vector<std::string>& cleanup) {
+  std::string list;
+  const std::string comment = "# \x82\xA0\x82\xA2\x82\xA4\x8A\xBF\x8E\x9A ";  // あいう漢字
+  for (int i = 0; i < 65535; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 12; ++k) list += comment;
+      list += "\r\n";
+    }
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d/%02d/%02d xx ", 1900 + i % 120, 1 + i % 12, 1 + i % 28);
+    list += date;
+    list += "\x93\x63\x92\x86\x91\xBE\x98\x59 \x83\x81\x83\x82\r\n";  // 田中太郎 メモ
+  }
+  const std::string cp932Path = (folder / "korvel-bench-cp932_27MB.tbl").string();
+  const std::string utf8Path = (folder / "korvel-bench-utf8_40MB.tbl").string();
+  const std::string output = (folder / "korvel-bench-encoding.pdb").string();
+  const std::string utf8 = korvel::cp932::ToUtf8(list);
+  std::ofstream(cp932Path, std::ios::binary).write(list.data(), static_cast<std::streamsize>(list.size()));
+  std::ofstream(utf8Path, std::ios::binary).write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+  cleanup.insert(cleanup.end(), {cp932Path, utf8Path, output});
+  const double utf8Bytes = static_cast<double>(utf8.size());
+  benchmark::RegisterBenchmark("Convert/utf8_40MB_against_cp932", [=](benchmark::State& state) {
+    double bestCp932 = 1e9;
+    double bestUtf8 = 1e9;
+    for (auto _ : state) {
+      state.PauseTiming();
+      bestCp932 = std::min(bestCp932, BestSeconds(
+                                          [&] {
+                                            korvel::Convert({cp932Path, "bench", output, korvel::DataKind::Birthday});
+                                          },
+                                          1));
+      state.ResumeTiming();
+      bestUtf8 = std::min(bestUtf8, BestSeconds(
+                                        [&] {
+                                          korvel::Convert({utf8Path, "bench", output, korvel::DataKind::Birthday});
+                                        },
+                                        1));
+    }
+    state.counters["list_MB"] = utf8Bytes / 1e6;
+    state.counters["cp932_ms"] = bestCp932 * 1e3;
+    state.counters["x_cp932"] = bestUtf8 / bestCp932;
+  })->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +233,7 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }
+  RegisterUtf8AgainstCp932(folder, cleanup);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const std::string& path : cleanup) fs::remove(path);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <tuple>
+#include <vector>
 
 namespace korvel::cp932 {
 namespace {
@@ -33,21 +36,6 @@ char32_t Composed(char32_t base, char32_t mark) {
   const auto* found = std::find_if(std::begin(kCompositionTable), end,
                                    [&](const Composition& entry) { return entry.base == base && entry.mark == mark; });
   return found == end ? kNoCharacter : found->composed;
-}
-
-// Appends the code page 932 bytes of `codePoint`; false when it has none.
-bool AppendEncoded(char32_t codePoint, std::string& bytes) {
-  if (codePoint < 0x80) {
-    bytes += static_cast<char>(codePoint);
-    return true;
-  }
-  const auto* end = std::end(kEncodeTable);
-  const auto* found = std::lower_bound(std::begin(kEncodeTable), end, codePoint,
-                                       [](const EncodeEntry& entry, char32_t key) { return entry.codePoint < key; });
-  if (found == end || found->codePoint != codePoint) return false;
-  if (found->bytes > 0xFF) bytes += static_cast<char>(found->bytes >> 8);
-  bytes += static_cast<char>(found->bytes & 0xFF);
-  return true;
 }
 
 template <std::size_t N>
@@ -162,39 +150,106 @@ std::string Utf8FromUtf16(std::u16string_view utf16) {
 
 bool IsCombiningSoundMark(char32_t codePoint) { return codePoint == 0x3099 || codePoint == 0x309A; }
 
-Encoding Encode(std::string_view utf8) {
-  Encoding result;
+namespace {
+
+// The encode table by code point, for the bulk of a list: a lookup instead of
+// a search for each character. Zero where the code page has nothing (no
+// character beyond ASCII is the zero byte).
+const std::uint16_t* EncodeTableByCodePoint() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> byCodePoint(0x10000, 0);
+    for (const EncodeEntry& entry : kEncodeTable) byCodePoint[entry.codePoint] = entry.bytes;
+    return byCodePoint;
+  }();
+  return table.data();
+}
+
+// The length of the run of ASCII bytes at the front of `text`, eight at a time.
+std::size_t AsciiRun(const char* text, std::size_t size) {
+  std::size_t run = 0;
+  for (std::uint64_t word = 0; run + 8 <= size; run += 8) {
+    std::memcpy(&word, text + run, 8);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  while (run < size && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+  return run;
+}
+
+// The code point of a three-byte character (all of kana and kanji) at the
+// front of `text`, or kNoCharacter where DecodeUtf8 has to judge it.
+char32_t ThreeByteCharacter(const unsigned char* text, std::size_t size) {
+  if (size < 3 || text[0] < 0xE1 || text[0] == 0xED || text[0] > 0xEF) return kNoCharacter;
+  if ((text[1] & 0xC0) != 0x80 || (text[2] & 0xC0) != 0x80) return kNoCharacter;
+  return (static_cast<char32_t>(text[0] & 0x0F) << 12) | (static_cast<char32_t>(text[1] & 0x3F) << 6) |
+         (text[2] & 0x3F);
+}
+
+// Where the character before `offset` begins (`offset` itself at the start).
+std::size_t CharacterBefore(std::string_view utf8, std::size_t offset) {
+  if (offset == 0) return 0;
+  std::size_t start = offset - 1;
+  while (start > 0 && offset - start < 4 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+// One comparison of three bytes, since a kana's next byte is often 0xE3 too.
+bool SoundMarkFollows(const unsigned char* text, std::size_t size) {
+  if (size < 3) return false;
+  const std::uint32_t bytes =
+      text[0] | (static_cast<std::uint32_t>(text[1]) << 8) | (static_cast<std::uint32_t>(text[2]) << 16);
+  return (bytes == 0x9982E3) | (bytes == 0x9A82E3);
+}
+
+}  // namespace
+
+Written EncodeTo(std::string_view utf8, char* out) {
+  const std::uint16_t* table = EncodeTableByCodePoint();
+  const auto* text = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
+  char* const begin = out;
+  const auto finished = [&](Problem problem, std::size_t offset, std::size_t length) {
+    return Written{static_cast<std::size_t>(out - begin), problem, offset, length};
+  };
   std::size_t offset = 0;
-  std::size_t previous = 0;
-  result.bytes.reserve(utf8.size());
-  while (offset < utf8.size()) {
+  while (offset < size) {
     // ASCII is itself, and no sound mark composes with it: the bulk of a list.
-    if (static_cast<unsigned char>(utf8[offset]) < 0x80) {
-      result.bytes += utf8[offset];
-      previous = offset++;
+    if (text[offset] < 0x80) {
+      const std::size_t run = AsciiRun(utf8.data() + offset, size - offset);
+      // `out` may be `utf8` itself, a little behind it.
+      std::memmove(out, utf8.data() + offset, run);
+      out += run;
+      offset += run;
       continue;
     }
-    auto [codePoint, length] = DecodeUtf8(utf8.substr(offset));
-    if (codePoint == kNoCharacter) {
-      return {std::move(result.bytes), Problem::NotUtf8, offset, length};
-    }
-    // Both sound marks begin with the byte 0xE3.
-    if (offset + length < utf8.size() && utf8[offset + length] == '\xE3') {
+    char32_t codePoint = ThreeByteCharacter(text + offset, size - offset);
+    std::size_t length = 3;
+    if (codePoint == kNoCharacter) std::tie(codePoint, length) = DecodeUtf8(utf8.substr(offset));
+    if (codePoint == kNoCharacter) return finished(Problem::NotUtf8, offset, length);
+    if (SoundMarkFollows(text + offset + length, size - offset - length)) {
       const auto [mark, markLength] = DecodeUtf8(utf8.substr(offset + length));
       if (const char32_t composed = Composed(codePoint, mark); composed != kNoCharacter) {
         codePoint = composed;
         length += markLength;
       }
     }
-    if (!AppendEncoded(codePoint, result.bytes)) {
-      // A sound mark that did not compose is shown with the kana it marks.
-      const std::size_t start = IsCombiningSoundMark(codePoint) ? previous : offset;
-      return {std::move(result.bytes), Problem::NotInCodePage, start, offset + length - start};
+    const std::uint16_t encoded = codePoint < 0x10000 ? table[codePoint] : 0;
+    if (encoded == 0) {
+      // A sound mark that did not compose is shown with the character it marks.
+      const std::size_t start = IsCombiningSoundMark(codePoint) ? CharacterBefore(utf8, offset) : offset;
+      return finished(Problem::NotInCodePage, start, offset + length - start);
     }
-    previous = offset;
+    if (encoded > 0xFF) *out++ = static_cast<char>(encoded >> 8);
+    *out++ = static_cast<char>(encoded & 0xFF);
     offset += length;
   }
-  return result;
+  return finished(Problem::None, 0, 0);
+}
+
+Encoding Encode(std::string_view utf8) {
+  std::string bytes(utf8.size(), '\0');
+  const Written written = EncodeTo(utf8, bytes.data());
+  bytes.resize(written.size);
+  return {std::move(bytes), written.problem, written.faultOffset, written.faultLength};
 }
 
 std::optional<std::string> TryFromUtf8(std::string_view utf8) {

@@ -36,6 +36,19 @@ struct Encoding {
 // Never writes a "?" for what does not fit.
 Encoding Encode(std::string_view utf8);
 
+// What EncodeTo wrote: how many bytes, and the first fault as in Encoding.
+struct Written {
+  std::size_t size = 0;
+  Problem problem = Problem::None;
+  std::size_t faultOffset = 0;
+  std::size_t faultLength = 0;
+};
+
+// Encode into `out`, which has room for utf8.size() bytes (code page 932 is
+// never longer than UTF-8) and may be where `utf8` itself lies: a whole list
+// is turned in place, block by block.
+Written EncodeTo(std::string_view utf8, char* out);
+
 // The bytes of Encode, or nullopt on any problem.
 std::optional<std::string> TryFromUtf8(std::string_view utf8);
 

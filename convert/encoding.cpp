@@ -29,6 +29,19 @@ std::size_t FirstAbove7F(std::string_view text) {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+bool IsSoundMarkAt(std::string_view text) {
+  return text.starts_with("\xE3\x82\x99") || text.starts_with("\xE3\x82\x9A");
+}
+
+std::uint64_t LineFeedsIn(std::string_view text) {
+  std::uint64_t count = 0;
+  for (const char* at = text.data(); const void* found = std::memchr(at, '\n', text.data() + text.size() - at);) {
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
 // True when `tail` (shorter than a character) is how a valid UTF-8 character
 // begins: a lead byte, then continuation bytes within its allowed ranges.
 bool BeginsUtf8Character(std::string_view tail) {
@@ -55,6 +68,8 @@ bool BeginsUtf8Character(std::string_view tail) {
 // sound mark after it, is split: before its last whole character that is not
 // a combining sound mark. Everything from there waits for the next block.
 std::size_t SafeCut(std::string_view text) {
+  // No sound mark composes with an ASCII character.
+  if (!text.empty() && IsAscii(static_cast<unsigned char>(text.back()))) return text.size();
   std::size_t cut = text.size();
   for (int characters = 0; cut > 0 && text.size() - cut <= ListTranscoder::kMaxHeldBytes / 2; ++characters) {
     std::size_t start = cut - 1;
@@ -154,69 +169,89 @@ bool Utf8CarriesBack(std::string_view line) { return cp932::TryFromUtf8(cp932::T
 ListTranscoder::ListTranscoder(const Detection& detection, std::filesystem::path path)
     : detection_(detection), path_(std::move(path)), markLeft_(detection.markBytes) {}
 
-std::size_t ListTranscoder::Transcode(char* data, std::size_t size, bool atEnd) {
-  const std::size_t mark = std::min(markLeft_, size);
+std::size_t ListTranscoder::Transcode(std::string_view raw, bool atEnd, char* out) {
+  const std::size_t mark = std::min(markLeft_, raw.size());
   markLeft_ -= mark;
-  if (mark > 0) {
-    std::memmove(data, data + mark, size - mark);
-    size -= mark;
-  }
-  if (detection_.undecided) return Undecided(data, size, atEnd);
+  raw.remove_prefix(mark);
+  if (detection_.undecided) return Undecided(raw, atEnd, out);
   switch (detection_.encoding) {
     case ListEncoding::Cp932:
-      return size;
+      break;
     case ListEncoding::Utf8:
-      return FromUtf8(data, size, atEnd);
+      return EncodeUtf8(raw, atEnd, out);
     case ListEncoding::Utf16LittleEndian:
     case ListEncoding::Utf16BigEndian:
-      return FromUtf16(data, size, atEnd);
+      return FromUtf16(raw, atEnd, out);
   }
-  return size;
+  std::memcpy(out, raw.data(), raw.size());
+  return raw.size();
 }
 
 // ASCII is the same in both encodings, so it passes as it is; the first byte
 // above 0x7F decides, by what follows it in the block.
-std::size_t ListTranscoder::Undecided(char* data, std::size_t size, bool atEnd) {
-  const std::string_view block(data, size);
-  const std::size_t first = FirstAbove7F(block);
-  if (first == size) {
-    lineFeeds_ += static_cast<std::uint64_t>(std::count(block.begin(), block.end(), '\n'));
-    return size;
+std::size_t ListTranscoder::Undecided(std::string_view raw, bool atEnd, char* out) {
+  const std::size_t first = FirstAbove7F(raw);
+  if (first < raw.size()) {
+    detection_.undecided = false;
+    if (LooksLikeUtf8(raw.substr(first), !atEnd)) {
+      detection_.encoding = ListEncoding::Utf8;
+      detection_.fromText = true;
+      turnedUtf8_ = true;
+      return EncodeUtf8(raw, atEnd, out);
+    }
   }
-  detection_.undecided = false;
-  if (!LooksLikeUtf8(block.substr(first), !atEnd)) return size;
-  detection_.encoding = ListEncoding::Utf8;
-  detection_.fromText = true;
-  turnedUtf8_ = true;
-  return FromUtf8(data, size, atEnd);
-}
-
-std::size_t ListTranscoder::FromUtf8(char* data, std::size_t size, bool atEnd) {
-  return EncodeUtf8(std::string_view(data, size), atEnd, data);
+  lineFeeds_ += LineFeedsIn(raw);
+  std::memcpy(out, raw.data(), raw.size());
+  return raw.size();
 }
 
 std::size_t ListTranscoder::EncodeUtf8(std::string_view utf8, bool atEnd, char* out) {
-  std::string joined;
-  std::string_view input = utf8;
+  // What waited from the block before is finished with the first bytes of
+  // this one, up to where a character that is not a sound mark begins.
+  std::size_t finishing = 0;
+  std::string held;
   if (!heldUtf8_.empty()) {
-    joined = heldUtf8_;
-    joined += utf8;
-    input = joined;
+    // Past a few bytes of these the text is refused anyway; the bound keeps
+    // what comes out within kMaxHeldBytes of what went in.
+    constexpr std::size_t kMostFinishing = 8;
+    while (finishing < std::min(utf8.size(), kMostFinishing) &&
+           (IsContinuation(static_cast<unsigned char>(utf8[finishing])) || IsSoundMarkAt(utf8.substr(finishing)))) {
+      finishing += IsContinuation(static_cast<unsigned char>(utf8[finishing])) ? 1 : 3;
+    }
+    finishing = std::min(finishing, utf8.size());
+    held = std::exchange(heldUtf8_, {});
+    held.append(utf8.substr(0, finishing));
+    const std::string_view after = utf8.substr(finishing);
+    const bool markMayFollow = after.size() < 3 && std::string_view("\xE3\x82\x99").starts_with(after);
+    if ((finishing == utf8.size() || markMayFollow) && !atEnd && held.size() + after.size() <= kMaxHeldBytes / 2) {
+      held.append(after);
+      heldUtf8_ = std::move(held);
+      return 0;
+    }
   }
-  const std::size_t cut = atEnd ? input.size() : SafeCut(input);
-  const std::string_view whole = input.substr(0, cut);
-  const cp932::Encoding encoded = cp932::Encode(whole);
-  if (encoded.problem != cp932::Problem::None) RefuseEncoding(whole, encoded);
-  lineFeeds_ += static_cast<std::uint64_t>(std::count(whole.begin(), whole.end(), '\n'));
-  // `input` may lie where the code page 932 bytes go: what waits is kept first.
-  heldUtf8_.assign(input.substr(cut));
-  std::copy(encoded.bytes.begin(), encoded.bytes.end(), out);
-  return encoded.bytes.size();
+  const std::string_view rest = utf8.substr(finishing);
+  const std::size_t cut = atEnd ? rest.size() : SafeCut(rest);
+  const std::string_view whole = rest.substr(0, cut);
+  std::string waits(rest.substr(cut));
+  std::string heldBytes;
+  if (!held.empty()) {
+    const cp932::Encoding first = cp932::Encode(held);
+    if (first.problem != cp932::Problem::None) RefuseEncoding(held, first);
+    lineFeeds_ += LineFeedsIn(held);
+    heldBytes = first.bytes;
+  }
+  std::copy(heldBytes.begin(), heldBytes.end(), out);
+  const cp932::Written body = cp932::EncodeTo(whole, out + heldBytes.size());
+  if (body.problem != cp932::Problem::None) {
+    RefuseEncoding(whole, {{}, body.problem, body.faultOffset, body.faultLength});
+  }
+  lineFeeds_ += LineFeedsIn(whole);
+  heldUtf8_ = std::move(waits);
+  return heldBytes.size() + body.size;
 }
 
 std::uint64_t ListTranscoder::LineAt(std::string_view text, std::size_t offset) const {
-  const std::string_view before = text.substr(0, offset);
-  return lineFeeds_ + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+  return lineFeeds_ + LineFeedsIn(text.substr(0, offset)) + 1;
 }
 
 void ListTranscoder::RefuseEncoding(std::string_view utf8, const cp932::Encoding& encoding) const {
@@ -250,10 +285,10 @@ void ListTranscoder::RefuseEncoding(std::string_view utf8, const cp932::Encoding
 
 // UTF-16 becomes UTF-8 first, so that code page 932 comes from the same
 // contract as for UTF-8 lists.
-std::size_t ListTranscoder::FromUtf16(char* data, std::size_t size, bool atEnd) {
+std::size_t ListTranscoder::FromUtf16(std::string_view raw, bool atEnd, char* out) {
   const bool bigEndian = detection_.encoding == ListEncoding::Utf16BigEndian;
   std::string joined;
-  std::string_view input(data, size);
+  std::string_view input = raw;
   if (!held_.empty()) {
     joined = held_;
     joined += input;
@@ -266,11 +301,17 @@ std::size_t ListTranscoder::FromUtf16(char* data, std::size_t size, bool atEnd) 
     const auto second = static_cast<unsigned char>(input[at + 1]);
     return static_cast<char32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
   };
+  // A fault in the text before this one is told first, as when the list is
+  // turned in other blocks; then the line is where the text so far ends.
+  const auto refuse = [&](Msg step, std::vector<messages::Arg> values) {
+    EncodeUtf8(utf8_, true, out);
+    values.push_back({"line", std::to_string(lineFeeds_ + 1)});
+    throw ConvertError(step, {.path = path_, .values = std::move(values)});
+  };
   const auto refuseHalf = [&](char32_t unit) {
     char shown[16];
     std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(unit));
-    const std::uint64_t line = LineAt(heldUtf8_ + utf8_, heldUtf8_.size() + utf8_.size());
-    throw ConvertError(Msg::ListNotUtf16, {.path = path_, .values = {{"line", std::to_string(line)}, {"unit", shown}}});
+    refuse(Msg::ListNotUtf16, {{"unit", shown}});
   };
   for (; i + 1 < input.size(); i += 2) {
     char32_t codePoint = unitAt(i);
@@ -287,12 +328,9 @@ std::size_t ListTranscoder::FromUtf16(char* data, std::size_t size, bool atEnd) 
     }
     cp932::AppendUtf8(codePoint, utf8_);
   }
-  if (atEnd && i < input.size()) {
-    const std::string line = std::to_string(LineAt(heldUtf8_ + utf8_, heldUtf8_.size() + utf8_.size()));
-    throw ConvertError(Msg::ListUtf16OddLength, {.path = path_, .values = {{"line", line}}});
-  }
+  if (atEnd && i < input.size()) refuse(Msg::ListUtf16OddLength, {});
   held_.assign(input.substr(i));
-  return EncodeUtf8(utf8_, atEnd, data);
+  return EncodeUtf8(utf8_, atEnd, out);
 }
 
 }  // namespace korvel

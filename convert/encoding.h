@@ -51,11 +51,11 @@ class ListTranscoder {
   // the end of a character held back from the block before.
   static constexpr std::size_t kMaxHeldBytes = 32;
 
-  // Replaces the `size` raw bytes at `data` with their code page 932 bytes and
-  // returns how many there are; `data` has room for kMaxHeldBytes more. An
-  // unfinished character at the end is held back for the next call; `atEnd`
-  // says that none follows.
-  std::size_t Transcode(char* data, std::size_t size, bool atEnd);
+  // Writes the code page 932 of the `raw` bytes to `out` and returns how many
+  // there are; `out` has room for raw.size() + kMaxHeldBytes. An unfinished
+  // character at the end is held back for the next call; `atEnd` says that
+  // none follows.
+  std::size_t Transcode(std::string_view raw, bool atEnd, char* out);
 
   // The encoding read: for an undecided list, what its text has shown so far.
   const Detection& detection() const { return detection_; }
@@ -63,9 +63,8 @@ class ListTranscoder {
   bool TurnedUtf8() const { return turnedUtf8_; }
 
  private:
-  std::size_t Undecided(char* data, std::size_t size, bool atEnd);
-  std::size_t FromUtf8(char* data, std::size_t size, bool atEnd);
-  std::size_t FromUtf16(char* data, std::size_t size, bool atEnd);
+  std::size_t Undecided(std::string_view raw, bool atEnd, char* out);
+  std::size_t FromUtf16(std::string_view raw, bool atEnd, char* out);
   std::size_t EncodeUtf8(std::string_view utf8, bool atEnd, char* out);
   [[noreturn]] void RefuseEncoding(std::string_view utf8, const cp932::Encoding& encoding) const;
   std::uint64_t LineAt(std::string_view text, std::size_t offset) const;

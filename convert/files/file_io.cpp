@@ -185,6 +185,7 @@ LineReader::LineReader(SourceFile& source)
   if (firstPass && source.Transcodes()) {
     source_ = &source;
     transcoder_ = std::make_unique<ListTranscoder>(source.detection_, path_);
+    raw_.resize(kReadBytes);
     turnsUtf8Restart_ = !source.isStream_ && source.passes_ == SourceFile::Passes::Several && !source.spool_;
   }
   if (source.stream_.IsOpen()) {
@@ -209,24 +210,26 @@ void LineReader::Refill() {
   begin_ = kCarryBytes - carried;
   end_ = kCarryBytes;
   char* const area = buffer_.data() + kCarryBytes;
+  // A list that is turned into code page 932 is read beside the buffer.
+  char* const readTo = transcoder_ ? raw_.data() : area;
   std::size_t got = head_.size();
   if (got > 0) {
-    std::memcpy(area, head_.data(), got);
+    std::memcpy(readTo, head_.data(), got);
     head_ = std::string();
   } else {
     std::error_code error;
-    got = platform::Read(*file_, area, kReadBytes, error);
+    got = platform::Read(*file_, readTo, kReadBytes, error);
     if (error) ThrowSystemError(Msg::CannotReadSource, path_, error);
   }
   // A pipe may give less than was asked; only nothing at all is its end.
   atEof_ = got == 0;
-  if (transcoder_) got = Transcoded(area, got);
+  if (transcoder_) got = Transcoded(got, area);
   if (copyTo_) copyTo_->Append(std::string_view(area, got));
   end_ += got;
 }
 
-std::size_t LineReader::Transcoded(char* area, std::size_t got) {
-  const std::size_t produced = transcoder_->Transcode(area, got, atEof_);
+std::size_t LineReader::Transcoded(std::size_t got, char* area) {
+  const std::size_t produced = transcoder_->Transcode(std::string_view(raw_.data(), got), atEof_, area);
   source_->detection_ = transcoder_->detection();
   if (transcoder_->TurnedUtf8() && turnsUtf8Restart_) throw ListTurnedUtf8{};
   if (!source_->detection_.undecided && source_->detection_.encoding == ListEncoding::Cp932) transcoder_.reset();

@@ -104,7 +104,7 @@ class LineReader final : public ListPass {
   }
   bool NextAfterRefill(std::string_view& piece);
   void Refill();
-  std::size_t Transcoded(char* area, std::size_t got);
+  std::size_t Transcoded(std::size_t got, char* area);
 
   std::filesystem::path path_;
   platform::FileHandle owned_;
@@ -113,6 +113,7 @@ class LineReader final : public ListPass {
   SourceFile* source_ = nullptr;
   std::string head_;                            // what detection read, read first
   std::unique_ptr<ListTranscoder> transcoder_;  // for the first pass over a list not in code page 932
+  std::vector<char> raw_;                       // and what it reads, before it is turned
   bool turnsUtf8Restart_ = false;               // an undecided list that turns UTF-8 must be read again
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
