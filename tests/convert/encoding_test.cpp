@@ -152,10 +152,10 @@ TEST(ListTranscoder, GivesTheSameBytesForAnyCutIntoBlocks) {
       ListTranscoder transcoder(input.detection, "list.tbl");
       std::string out;
       for (std::size_t at = 0; at <= input.bytes.size(); at += block) {
-        std::string data = input.bytes.substr(at, block);
+        const std::string_view raw = std::string_view(input.bytes).substr(at, block);
         const bool atEnd = at + block >= input.bytes.size();
-        data.resize(data.size() + ListTranscoder::kMaxHeldBytes);
-        out.append(data.data(), transcoder.Transcode(data.data(), data.size() - ListTranscoder::kMaxHeldBytes, atEnd));
+        std::string turned(raw.size() + ListTranscoder::kMaxHeldBytes, '\0');
+        out.append(turned.data(), transcoder.Transcode(raw, atEnd, turned.data()));
         if (atEnd) break;
       }
       EXPECT_TRUE(SameBytes(expected, out)) << "blocks of " << block;

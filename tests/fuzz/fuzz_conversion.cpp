@@ -1,6 +1,8 @@
 // Fuzzes a whole conversion: any source list gives a database whose record list
 // and records agree, or a clear refusal, and the same list gives the same bytes,
-// as does the list that the database is read back into.
+// as does the list that the database is read back into, in code page 932 and,
+// where every line comes back from it the same, in UTF-8. The lists are read
+// as code page 932: what the bytes would be as UTF-8 is fuzz_encoding's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/encoding.h"
 #include "convert/error.h"
 #include "convert/format/list_writer.h"
 #include "convert/format/pdb_reader.h"
@@ -19,6 +22,22 @@ namespace {
 using korvel::fuzz::ReadAll;
 using korvel::fuzz::Require;
 
+// pdb2tbl --encoding utf-8, then tbl2pdb as it reads any list.
+void CheckUtf8ListComesBack(const std::string& pdb, const korvel::PdbDatabase& db,
+                            const korvel::fuzz::WorkFolder& folder, korvel::DataKind kind) {
+  for (const korvel::PdbRecord& record : db.records) {
+    if (!korvel::Utf8CarriesBack(korvel::SourceLineFor(record, kind))) return;
+  }
+  korvel::test::StringSink list;
+  korvel::Utf8Sink utf8(list);
+  korvel::WriteSourceList(utf8, db);
+  const std::string source = folder / "back-utf8.tbl";
+  const std::string output = folder / "back-utf8.pdb";
+  korvel::fuzz::WriteAll(source, list.bytes());
+  korvel::Convert({source, db.header.name, output, kind});
+  Require(ReadAll(output) == pdb);
+}
+
 // Read back strictly and written as a list, the database converts into itself.
 void CheckListComesBack(const std::string& pdb, const korvel::fuzz::WorkFolder& folder, korvel::DataKind kind) {
   const korvel::PdbDatabase db = korvel::ReadPdb(pdb, "list.pdb");
@@ -28,8 +47,9 @@ void CheckListComesBack(const std::string& pdb, const korvel::fuzz::WorkFolder& 
   const std::string source = folder / "back.tbl";
   const std::string output = folder / "back.pdb";
   korvel::fuzz::WriteAll(source, list.bytes());
-  korvel::Convert({source, db.header.name, output, kind});
+  korvel::Convert({source, db.header.name, output, kind, false, korvel::EncodingChoice::Cp932});
   Require(ReadAll(output) == pdb);
+  CheckUtf8ListComesBack(pdb, db, folder, kind);
 }
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t offset, std::size_t count) {
@@ -104,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t recordLines = pieces.size();
   const korvel::DataKind kind =
       size > 0 && (data[size - 1] & 1) ? korvel::DataKind::Anniversary : korvel::DataKind::Birthday;
-  const korvel::ConversionRequest request{source, "fuzz", output, kind};
+  const korvel::ConversionRequest request{source, "fuzz", output, kind, false, korvel::EncodingChoice::Cp932};
   try {
     korvel::Convert(request);
   } catch (const korvel::ConvertError&) {
