@@ -53,18 +53,42 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/org.korvel.DataConverter.metainfo.xml 
 install(FILES ${PROJECT_BINARY_DIR}/cli/tbl2pdb.bash-completion DESTINATION share/bash-completion/completions RENAME tbl2pdb)
 install(FILES ${PROJECT_BINARY_DIR}/cli/pdb2tbl.bash-completion DESTINATION share/bash-completion/completions RENAME pdb2tbl)
 
-# Manual pages, compressed as Debian keeps them.
+# Manual pages, compressed as Debian keeps them: the English ones, and the
+# Japanese ones made from them by po4a with the translations in doc/man.ja.po
+# (a paragraph not translated yet stays English there).
+find_program(KORVEL_PO4A_TRANSLATE po4a-translate REQUIRED)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/man.ja.po)
 set(manpages)
+set(manpages_ja)
 foreach(page tbl2pdb pdb2tbl korvel-converter)
-  configure_file(doc/${page}.1.in man/${page}.1 @ONLY)
-  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz)
-  add_custom_command(OUTPUT ${compressed}
-    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1 > ${compressed}
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1 VERBATIM)
-  list(APPEND manpages ${compressed})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/${page}.1.in)
+  execute_process(COMMAND ${KORVEL_PO4A_TRANSLATE} -f man -M UTF-8 -L UTF-8 -k 0
+      -m ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page}.1.in -p ${CMAKE_CURRENT_SOURCE_DIR}/doc/man.ja.po
+      -l ${CMAKE_CURRENT_BINARY_DIR}/man/ja/${page}.1.in
+    OUTPUT_QUIET ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  foreach(language en ja)
+    if(language STREQUAL en)
+      set(source doc/${page}.1.in)
+      set(folder man)
+    else()
+      set(source ${CMAKE_CURRENT_BINARY_DIR}/man/ja/${page}.1.in)
+      set(folder man/ja)
+    endif()
+    configure_file(${source} ${folder}/${page}.1 @ONLY)
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${page}.1.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${page}.1 > ${compressed}
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${page}.1 VERBATIM)
+    if(language STREQUAL en)
+      list(APPEND manpages ${compressed})
+    else()
+      list(APPEND manpages_ja ${compressed})
+    endif()
+  endforeach()
 endforeach()
-add_custom_target(manpages ALL DEPENDS ${manpages})
+add_custom_target(manpages ALL DEPENDS ${manpages} ${manpages_ja})
 install(FILES ${manpages} DESTINATION share/man/man1)
+install(FILES ${manpages_ja} DESTINATION share/man/ja/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KORVEL_PACKAGE_NAME})
