@@ -174,5 +174,36 @@ TEST_F(EncodingCliTest, Pdb2tblRefusesUtf8WhereARecordWouldNotComeBackTheSame) {
   EXPECT_FALSE(fs::exists(dir / "back.tbl"));
 }
 
+// pdb2tbl -e utf-8, then tbl2pdb with the kind and name of its first line,
+// over the fuzz seeds: the database that the code page 932 list gives, and
+// where tbl2pdb wrote the seed, the seed itself.
+TEST_F(EncodingCliTest, Utf8ListComesBackAsTheSameDatabaseOverTheFuzzSeeds) {
+  std::size_t seedsBack = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(KORVEL_SOURCE_DIR) / "tests/fuzz/corpus/pdb_reader")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    fs::copy_file(entry.path(), dir / "seed.pdb", fs::copy_options::overwrite_existing);
+    const ProgramResult bytes = Run(KORVEL_PDB2TBL, {"-o", "bytes.tbl", "seed.pdb"});
+    const ProgramResult utf8 = Run(KORVEL_PDB2TBL, {"-e", "utf-8", "-o", "utf8.tbl", "seed.pdb"});
+    if (bytes.exitCode != 0) {
+      EXPECT_EQ(utf8.exitCode, bytes.exitCode);
+      continue;
+    }
+    ASSERT_EQ(utf8.exitCode, 0) << utf8.err;
+    const std::string list = ReadFile(dir / "utf8.tbl");
+    const std::string firstLine = list.substr(0, list.find('\n'));
+    const std::string kind = firstLine.rfind("# Korvel anniversary", 0) == 0 ? "anniversary" : "birthday";
+    const std::size_t quote = firstLine.find('"');
+    ASSERT_NE(quote, std::string::npos) << firstLine;
+    const std::string name = firstLine.substr(quote + 1, firstLine.size() - quote - 2);
+    ASSERT_EQ(Run(KORVEL_TBL2PDB, {"-e", "cp932", "-k", kind, "-n", name, "-o", "bytes.pdb", "bytes.tbl"}).exitCode, 0);
+    ASSERT_EQ(Run(KORVEL_TBL2PDB, {"-k", kind, "-n", name, "-o", "utf8.pdb", "utf8.tbl"}).exitCode, 0);
+    const std::string database = ReadFile(dir / "utf8.pdb");
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "bytes.pdb"), database));
+    seedsBack += database == ReadFile(entry.path()) ? 1 : 0;
+  }
+  // Those of birthdays and anniversaries in Shift-JIS among them.
+  EXPECT_GE(seedsBack, 4U);
+}
+
 }  // namespace
 }  // namespace korvel
