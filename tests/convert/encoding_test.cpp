@@ -10,6 +10,9 @@
 #include "convert/conversion.h"
 #include "convert/cp932.h"
 #include "convert/error.h"
+#include "convert/format/byte_sink.h"
+#include "convert/format/list_writer.h"
+#include "convert/format/pdb_reader.h"
 #include "tests/support/test_files.h"
 
 namespace korvel {
@@ -114,23 +117,33 @@ TEST(DetectEncoding, ByMarkThenByTextThenCodePage932) {
   }
 }
 
-// Every Shift-JIS list the project has, fixtures and fuzz seeds alike, is
-// read as code page 932.
+// Every Shift-JIS list the project has, fixtures and fuzz seeds alike, and
+// the lists that its database seeds give, is read as code page 932.
 TEST(DetectEncoding, NoShiftJisListOfTheProjectIsTakenForUtf8) {
-  std::vector<fs::path> lists = {fs::path(KORVEL_SOURCE_DIR) / "examples" / "friends.tbl"};
+  const fs::path source = KORVEL_SOURCE_DIR;
+  std::vector<std::string> lists = {ReadFile(source / "examples" / "friends.tbl"),
+                                    ReadFile(source / "tests/fuzz/corpus/encoding/shift_jis.tbl")};
   for (const char* folder : {"tests/data", "tests/fuzz/corpus/conversion", "tests/fuzz/corpus/line_rules"}) {
-    for (const auto& entry : fs::directory_iterator(fs::path(KORVEL_SOURCE_DIR) / folder)) {
-      if (folder != "tests/data"s || entry.path().extension() == ".tbl") lists.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(source / folder)) {
+      if (folder != "tests/data"s || entry.path().extension() == ".tbl") lists.push_back(ReadFile(entry.path()));
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(source / "tests/fuzz/corpus/pdb_reader")) {
+    try {
+      StringSink list;
+      WriteSourceList(list, ReadPdb(ReadFile(entry.path()), entry.path()));
+      lists.push_back(list.bytes());
+    } catch (const PdbFormatError&) {
+      // A damaged seed gives no list.
     }
   }
   std::size_t withShiftJis = 0;
-  for (const fs::path& list : lists) {
-    const std::string bytes = ReadFile(list);
-    EXPECT_EQ(DetectEncoding(bytes, true).encoding, ListEncoding::Cp932) << list;
+  for (const std::string& bytes : lists) {
+    EXPECT_EQ(DetectEncoding(bytes, true).encoding, ListEncoding::Cp932) << bytes;
     const auto above7F = [](char byte) { return static_cast<unsigned char>(byte) > 0x7F; };
     withShiftJis += std::any_of(bytes.begin(), bytes.end(), above7F) ? 1 : 0;
   }
-  EXPECT_GE(withShiftJis, 4U);
+  EXPECT_GE(withShiftJis, 7U);
 }
 
 // Whatever the block sizes, the code page 932 is that of the whole text: no
@@ -242,10 +255,11 @@ TEST_F(EncodingConversionTest, RefusesWhatCodePage932CannotHoldAndBrokenLists) {
        "変換元ファイル「{list}」の 1 行目に、コードページ 932 で表せない制御文字 U+0085 があります"},
       {"a sound mark with a kana it does not compose with", "1975/08/25 xx あ\xE3\x82\x9A\n", A,
        "line 1 of the source list \"{list}\" holds \"あ\xE3\x82\x9A\" (U+3042 U+309A), which code page 932 cannot hold",
-       nullptr},
+       "変換元ファイル「{list}」の 1 行目に、コードページ 932 で表せない文字「あ\xE3\x82\x9A」(U+3042 U+309A) "
+       "があります"},
       {"a sound mark at the start of a line", "1975/08/25 xx 太郎\n\xE3\x82\x9A\n", A,
        "line 2 of the source list \"{list}\" holds \"\xE3\x82\x9A\" (U+309A), which code page 932 cannot hold",
-       nullptr},
+       "変換元ファイル「{list}」の 2 行目に、コードページ 932 で表せない文字「\xE3\x82\x9A」(U+309A) があります"},
       {"broken UTF-8 after a good first block", goodBlock + "2000/01/01 xx \x93\x63\x92\x86\n", A,
        "the source list \"{list}\" began as UTF-8, but line 3 is not valid UTF-8: \"\\x93\\x63\\x92\\x86\"",
        "変換元ファイル「{list}」は UTF-8 として始まりますが、3 行目は正しい UTF-8 ではありません: "
@@ -279,9 +293,7 @@ TEST_F(EncodingConversionTest, RefusesWhatCodePage932CannotHoldAndBrokenLists) {
       ADD_FAILURE() << r.name << ": converted";
     } catch (const ConvertError& error) {
       EXPECT_EQ(error.Describe(Language::English), filled(r.english)) << r.name;
-      if (r.japanese) {
-        EXPECT_EQ(error.Describe(Language::Japanese), filled(r.japanese)) << r.name;
-      }
+      EXPECT_EQ(error.Describe(Language::Japanese), filled(r.japanese)) << r.name;
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"list.tbl"}) << r.name;
   }
