@@ -1,6 +1,6 @@
 // tbl2pdb.exe end to end on Windows: Unicode paths and names whatever the ANSI
-// code page, other spellings of the source, and outputs that other programs
-// hold. CTest runs this suite under code page 1252 and again under 932.
+// code page, other spellings of the source, outputs that other programs hold,
+// and lists in UTF-8 and UTF-16 with pdb2tbl.exe. CTest runs this suite under code page 1252 and again under 932.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/cp932.h"
 #include "convert/platform/language.h"
 #include "tests/support/test_files.h"
 
@@ -44,10 +45,14 @@ struct CliResult {
 
 class Tbl2PdbWindowsTest : public ::testing::Test {
  protected:
-  // Runs tbl2pdb.exe in the test folder with the arguments as UTF-16, its
-  // output redirected to files, its input from `input` where one is given.
   CliResult Tbl2Pdb(const std::vector<std::string>& args, const fs::path& input = {}) {
-    std::wstring commandLine = CommandLineArgument(Wide(KORVEL_TBL2PDB));
+    return Run(KORVEL_TBL2PDB, args, input);
+  }
+
+  // Runs `program` in the test folder with the arguments as UTF-16, its
+  // output redirected to files, its input from `input` where one is given.
+  CliResult Run(const std::string& program, const std::vector<std::string>& args, const fs::path& input = {}) {
+    std::wstring commandLine = CommandLineArgument(Wide(program));
     for (const std::string& arg : args) commandLine += L" " + CommandLineArgument(Wide(arg));
     const fs::path outPath = capture.path() / "out";
     const fs::path errPath = capture.path() / "err";
@@ -72,7 +77,7 @@ class Tbl2PdbWindowsTest : public ::testing::Test {
     ::CloseHandle(err);
     if (!input.empty()) ::CloseHandle(in);
     if (!started) {
-      ADD_FAILURE() << "cannot start tbl2pdb.exe: " << SystemReason(::GetLastError());
+      ADD_FAILURE() << "cannot start " << program << ": " << SystemReason(::GetLastError());
       return {~DWORD{0}, "", ""};
     }
     ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -240,6 +245,41 @@ TEST_F(Tbl2PdbWindowsTest, FilesThatOthersHoldOrThatAreReadOnly) {
   EXPECT_EQ(run.err, "tbl2pdb: error: cannot open the source list \"friends.tbl\": " +
                          SystemReason(ERROR_SHARING_VIOLATION) + "\n");
   EXPECT_EQ(ReadFile(output), "previous");
+}
+
+// A list that an editor of today saves, from a file or standard input, gives
+// the database of the Shift-JIS fixture; pdb2tbl.exe -e utf-8 writes it back.
+TEST_F(Tbl2PdbWindowsTest, ListsInUtf8AndUtf16AsTheShiftJisList) {
+  const std::string utf8 = cp932::ToUtf8(ReadDataFile("friends.tbl"));
+  const std::u16string utf16 = cp932::Utf16FromUtf8(utf8);
+  std::string utf16Bytes = "\xFF\xFE";
+  for (const char16_t unit : utf16) utf16Bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  test::WriteFile(dir.path() / "utf8.tbl", "\xEF\xBB\xBF" + utf8);
+  test::WriteFile(capture.path() / "utf16.tbl", utf16Bytes);
+  const std::string expected = ReadDataFile("friends.birthday.pdb");
+
+  CliResult run = Tbl2Pdb({"-v", "-n", "friends", "utf8.tbl"});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_EQ(run.err, "read utf8.tbl as UTF-8 with a byte-order mark\nwrote utf8.pdb: 8 records, database friends\n");
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir.path() / "utf8.pdb")));
+  run = Tbl2Pdb({"-v", "-n", "friends", "-o", "-", "-"}, capture.path() / "utf16.tbl");
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_EQ(run.err, "read - as UTF-16 little-endian\nwrote -: 8 records, database friends\n");
+  EXPECT_TRUE(SameBytes(expected, run.out));
+
+  run = Run(KORVEL_PDB2TBL, {"-e", "utf-8", "-o", "back.tbl", "utf8.pdb"});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  run = Tbl2Pdb({"-n", "friends", "-o", "back.pdb", "back.tbl"});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir.path() / "back.pdb")));
+
+  test::WriteFile(dir.path() / "emoji.tbl", "1975/08/25 xx \xF0\x9F\x98\x80\r\n");
+  run = Tbl2Pdb({"emoji.tbl"});
+  EXPECT_EQ(run.exitCode, 1U);
+  EXPECT_EQ(run.err,
+            "tbl2pdb: error: line 1 of the source list \"emoji.tbl\" holds \"😀\" (U+1F600), which code page 932 "
+            "cannot hold\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "emoji.pdb"));
 }
 
 // A source is opened so that other programs may still read it: not exclusively.
