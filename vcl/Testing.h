@@ -66,9 +66,14 @@ void Click(TControl& control);
 void Type(TControl& control, const String& text);
 // Focuses the control and pastes `text` from the clipboard.
 void Paste(TControl& control, const String& text);
-enum class Key { Enter, KeypadEnter, Escape, Backspace };
+enum class Key { Enter, KeypadEnter, Escape, Backspace, Tab };
 // Focuses the control and presses and releases `key`.
 void Press(TControl& control, Key key);
+// Types `text` into whichever control of `form` has the keyboard focus, as
+// the keyboard does: into none when none has it.
+void TypeIntoFocus(const TForm& form, const String& text);
+// The name of the control of `form` that has the keyboard focus; empty when none.
+String FocusedControl(const TForm& form);
 // Names of the controls that Tab visits, pressed from the first one until
 // the focus comes round again.
 std::vector<String> TabChain(const TForm& form);

@@ -167,6 +167,13 @@ TEST_F(TForm1Test, TabOrder) {
             (std::vector<String>{"Edit1", "Button1", "RadioButton2", "Button2", "Button3", "Edit2", "Edit3"}));
 }
 
+// The keyboard works from the start: the first control of the tab order has the focus.
+TEST_F(TForm1Test, TypingAtTheStartLandsInEdit1) {
+  EXPECT_EQ(vcl::testing::FocusedControl(*form), String("Edit1"));
+  vcl::testing::TypeIntoFocus(*form, "友達.tbl");
+  EXPECT_EQ(form->Edit1->Text(), String("友達.tbl"));
+}
+
 TEST_F(TForm1Test, RadioButtonsExcludeEachOther) {
   Click("RadioButton2");
   EXPECT_TRUE(form->RadioButton2->Checked());

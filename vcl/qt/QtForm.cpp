@@ -147,6 +147,20 @@ void QtForm::SetFont(const String& family, int pixelHeight, const String& substi
 
 void QtForm::SetIcon(const TIcon& icon) { window_->setWindowIcon(LoadIcon(icon)); }
 
+// The focus starts on the first control of the tab order that can take it,
+// as in a dialog, not wherever the window system leaves it.
+void QtForm::Show() {
+  window_->show();
+  if (!window_->focusWidget()) {
+    for (QWidget* at = window_->nextInFocusChain(); at != window_.get(); at = at->nextInFocusChain()) {
+      if (at->isEnabled() && (at->focusPolicy() & Qt::TabFocus)) {
+        at->setFocus(Qt::ActiveWindowFocusReason);
+        break;
+      }
+    }
+  }
+}
+
 // Qt's focus chain and stacking follow the order of creation already.
 std::unique_ptr<native::Control> QtForm::CreateControl(native::ControlKind kind, native::ControlEvents events) {
   QWidget* parent = window_.get();

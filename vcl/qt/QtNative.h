@@ -44,7 +44,7 @@ class QtForm : public native::Form {
   void SetColor(TColor color) override;
   void SetFont(const String& family, int pixelHeight, const String& substitute) override;
   void SetIcon(const TIcon& icon) override;
-  void Show() override { window_->show(); }
+  void Show() override;
   void Close() override { window_->close(); }
   std::unique_ptr<native::Control> CreateControl(native::ControlKind kind, native::ControlEvents events) override;
 

@@ -26,6 +26,8 @@ Qt::Key ToQt(Key key) {
       return Qt::Key_Escape;
     case Key::Backspace:
       return Qt::Key_Backspace;
+    case Key::Tab:
+      return Qt::Key_Tab;
   }
   return Qt::Key_unknown;
 }
@@ -69,15 +71,40 @@ bool IsAbove(const TControl& upper, const TControl& lower) {
 
 void Click(TControl& control) { QTest::mouseClick(&WidgetOf(control), Qt::LeftButton); }
 
-void Type(TControl& control, const String& text) {
-  QWidget& widget = WidgetOf(control);
-  widget.setFocus();
+namespace {
+
+void TypeInto(QWidget& widget, const String& text) {
   for (const QChar character : qt::ToQt(text)) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
     QApplication::sendEvent(&widget, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
     QApplication::sendEvent(&widget, &release);
   }
+}
+
+// The control of `form` that has the keyboard focus, or that gets it when
+// its window is active again; nullptr when none.
+QWidget* FocusedWidget(const TForm& form) {
+  QWidget& window = WindowOf(form);
+  QWidget* focus = window.isActiveWindow() ? QApplication::focusWidget() : window.focusWidget();
+  return focus && window.isAncestorOf(focus) ? focus : nullptr;
+}
+
+}  // namespace
+
+void Type(TControl& control, const String& text) {
+  QWidget& widget = WidgetOf(control);
+  widget.setFocus();
+  TypeInto(widget, text);
+}
+
+void TypeIntoFocus(const TForm& form, const String& text) {
+  if (QWidget* focus = FocusedWidget(form)) TypeInto(*focus, text);
+}
+
+String FocusedControl(const TForm& form) {
+  const QWidget* focus = FocusedWidget(form);
+  return focus ? qt::FromQt(focus->objectName()) : String();
 }
 
 void Paste(TControl& control, const String& text) {

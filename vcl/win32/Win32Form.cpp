@@ -273,6 +273,18 @@ LRESULT Win32Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
       return 0;
     }
+    // As a dialog does: the focus goes where it was when the form was last
+    // active (before a modal dialog, say), at first to the first tab stop.
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        if (HWND focus = GetFocus(); focus && IsChild(window_, focus)) focused_ = focus;
+      } else if (!HIWORD(wParam)) {
+        RestoreFocus();
+      }
+      return 0;
+    case WM_SETFOCUS:
+      RestoreFocus();
+      return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       if (brush_) {
@@ -296,6 +308,13 @@ LRESULT Win32Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32Form::RestoreFocus() {
+  if (!focused_ || !IsChild(window_, focused_) || !IsWindowEnabled(focused_) || !IsWindowVisible(focused_)) {
+    focused_ = GetNextDlgTabItem(window_, nullptr, FALSE);
+  }
+  if (focused_) SetFocus(focused_);
 }
 
 void Win32Form::SetCaption(const String& caption) { SetWindowTextW(window_, Wide(caption)); }

@@ -84,6 +84,7 @@ class Win32Form : public native::Form {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void Resize();
+  void RestoreFocus();
 
   HWND window_;
   int dpi_;
@@ -97,6 +98,8 @@ class Win32Form : public native::Form {
   HICON smallIcon_ = nullptr;
   // The last control that is not a group frame: the next one follows it.
   HWND lastInTabOrder_ = nullptr;
+  // The control that had the focus when the form was last active.
+  HWND focused_ = nullptr;
   int nextId_ = 100;
 };
 

@@ -28,6 +28,8 @@ UINT VirtualKey(Key key) {
       return VK_ESCAPE;
     case Key::Backspace:
       return VK_BACK;
+    case Key::Tab:
+      return VK_TAB;
   }
   return 0;
 }
@@ -207,6 +209,30 @@ void Press(TControl& control, Key key) {
   HWND window = HandleOf(control);
   Focus(window);
   PressKey(window, VirtualKey(key), key == Key::KeypadEnter);
+}
+
+namespace {
+
+// The control of `form` that has the keyboard focus, or nullptr.
+HWND FocusedWindow(const TForm& form) {
+  HWND focus = GetFocus();
+  return focus && IsChild(NativeOf(form).Handle(), focus) ? focus : nullptr;
+}
+
+}  // namespace
+
+void TypeIntoFocus(const TForm& form, const String& text) {
+  HWND window = FocusedWindow(form);
+  if (!window) return;
+  for (const char16_t unit : text.Utf16()) {
+    PostMessageW(window, WM_CHAR, unit, 1);
+    win32::ProcessMessages();
+  }
+}
+
+String FocusedControl(const TForm& form) {
+  const Win32Control* control = Win32Control::Of(FocusedWindow(form));
+  return control ? control->Name() : String();
 }
 
 // Presses Tab from the first control until the focus comes round again.

@@ -16,7 +16,9 @@
 #include "tests/support/test_files.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Testing.h"
 
 namespace {
 
@@ -125,6 +127,35 @@ TEST(Win32Dialogs, OpenDialogShowsTheFiltersAndAcceptsANewName) {
   EXPECT_EQ(openedIn, vcl::FromPath(dir.path()));
   EXPECT_EQ(dialog.FileName(), chosen);
   std::filesystem::current_path(start);
+}
+
+// A modal dialog gives the focus back to the control that had it, here the
+// button that opened it, as a dialog of the system does.
+TEST(Win32Dialogs, ClosingAModalDialogGivesTheFocusBack) {
+  vcl::TForm* form = nullptr;
+  vcl::Application->CreateForm(form);
+  auto* edit = new vcl::TEdit(form);
+  edit->SetName("Edit1");
+  auto* button = new vcl::TButton(form);
+  button->SetName("Button1");
+  auto* dialog = new vcl::TOpenDialog(form);
+  struct ModalDialog {
+    std::function<void()> open;
+    WPARAM answer;
+  };
+  // The open dialog, cancelled, and the error box, confirmed.
+  const ModalDialog dialogs[] = {{[&] { dialog->Execute(); }, IDCANCEL},
+                                 {[] { vcl::Application->ShowException(std::runtime_error("cannot open")); }, IDOK}};
+  vcl::testing::ShowAndWait(*form);
+  for (const ModalDialog& modal : dialogs) {
+    vcl::testing::Press(*edit, vcl::testing::Key::Tab);
+    ASSERT_EQ(vcl::testing::FocusedControl(*form), String("Button1"));
+    button->OnClick = [&modal](vcl::TObject*) { modal.open(); };
+    const WPARAM answer = modal.answer;
+    const WhenDialogOpens close([answer](HWND shown) { PostMessageW(shown, WM_COMMAND, answer, 0); });
+    vcl::testing::Click(*button);
+    EXPECT_EQ(vcl::testing::FocusedControl(*form), String("Button1")) << answer;
+  }
 }
 
 }  // namespace
