@@ -5,6 +5,7 @@
 #include "convert/conversion.h"
 #include "convert/error.h"
 #include "convert/format/palm_db.h"
+#include "convert/platform/files.h"
 #include "convert/text.h"
 #include "vcl/SysUtils.h"
 
@@ -98,7 +99,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 void TForm1::Button1Click(TObject*) {
   if (!OpenDialog1->Execute()) return;
   Edit1->SetText(OpenDialog1->FileName());
-  Edit2->SetText(ChangeFileExt(ExtractFileName(Edit1->Text()), ""));
+  // A file chosen by its short (8.3) name still gives the names of its long one.
+  const String longName = FromPath(korvel::platform::LongName(ToPath(Edit1->Text())));
+  Edit2->SetText(ChangeFileExt(ExtractFileName(longName), ""));
   Edit3->SetText(Edit2->Text() + ".pdb");
 }
 

@@ -15,6 +15,7 @@
 #include "convert/error.h"
 #include "convert/file_names.h"
 #include "convert/messages/messages.h"
+#include "convert/platform/files.h"
 #include "convert/text.h"
 
 namespace {
@@ -54,6 +55,13 @@ void RefuseOptionsThatDoNothing(const Options& options) {
   if (options.verbose) refuse("--verbose");
 }
 
+// The source's file name as the names are taken from it: the long one, when
+// the source was given by its short (8.3) name.
+std::string LongFileName(std::string_view source) {
+  const std::u8string name = korvel::platform::LongName(korvel::cli::PathOf(source)).filename().u8string();
+  return {name.begin(), name.end()};
+}
+
 // Names that can only fail, refused before anything is read or written.
 void RefuseEmptyNames(const Options& options) {
   if (options.source.empty()) throw korvel::cli::UsageError{Msg::SourceNameEmpty};
@@ -63,8 +71,8 @@ void RefuseEmptyNames(const Options& options) {
   if (options.source == kStandardStream) {
     if (!options.name) throw korvel::cli::UsageError{Msg::StandardInputNeedsName};
     if (!options.output) throw korvel::cli::UsageError{Msg::StandardInputNeedsOutput};
-  } else if (!options.name && korvel::DefaultDbName(options.source).empty()) {
-    throw korvel::cli::UsageError{Msg::FileNameGivesEmptyName, std::string(korvel::FileNamePart(options.source))};
+  } else if (!options.name && korvel::DefaultDbName(LongFileName(options.source)).empty()) {
+    throw korvel::cli::UsageError{Msg::FileNameGivesEmptyName, LongFileName(options.source)};
   }
 }
 
@@ -99,8 +107,9 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
   // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
   if (!options.list) {
     options.databaseName = korvel::cli::AsUsage([&] {
-      return korvel::PreparedDbName(options.name ? korvel::cp932::FromUtf8(*options.name)
-                                                 : korvel::cp932::FromFileName(korvel::DefaultDbName(options.source)));
+      return korvel::PreparedDbName(
+          options.name ? korvel::cp932::FromUtf8(*options.name)
+                       : korvel::cp932::FromFileName(korvel::DefaultDbName(LongFileName(options.source))));
     });
   }
   return options;
@@ -149,7 +158,7 @@ void ConvertSource(const Options& options, messages::Language language) {
   request.encoding = options.encoding;
   request.databaseName = options.databaseName;
   request.outputPath = korvel::cli::PathOf(
-      options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(options.source)));
+      options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(LongFileName(options.source))));
   const korvel::ConversionResult written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
   if (written.records == 0) Warn(language, Msg::ListHasNoRecordLines, request.sourcePath);
@@ -158,9 +167,10 @@ void ConvertSource(const Options& options, messages::Language language) {
                                             {{"path", korvel::ShownPath(request.sourcePath)},
                                              {"encoding", korvel::cli::EncodingName(language, written.encoding)}});
     korvel::cli::SayOnStandardError(read);
-    const std::string line = messages::CountedText(
-        language, Msg::WroteDatabase, written.records,
-        {{"path", korvel::ShownPath(request.outputPath)}, {"name", korvel::cli::ShownText(written.databaseName)}});
+    const std::string line =
+        messages::CountedText(language, Msg::WroteDatabase, written.records,
+                              {{"path", korvel::ShownPath(korvel::platform::StoredName(request.outputPath))},
+                               {"name", korvel::cli::ShownText(written.databaseName)}});
     korvel::cli::SayOnStandardError(line);
   }
   korvel::cli::WarnOfOtherNames(language, "tbl2pdb", request.outputPath, written.namesOfReplacedFile);

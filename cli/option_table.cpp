@@ -119,6 +119,11 @@ CommandLine SplitCommandLine(const std::vector<std::string_view>& args, const Pr
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    // Before the operands are told apart: "/?" does not start with "-".
+    if (!optionsEnded && IsSystemHelpSwitch(arg)) {
+      line.help = true;
+      continue;
+    }
     if (optionsEnded || arg == "-" || arg.empty() || arg.front() != '-') {
       line.operands.push_back(arg);
       continue;

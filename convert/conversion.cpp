@@ -69,6 +69,8 @@ ConversionResult Convert(const ConversionRequest& request, const StatusCallback&
   // Created only once the list has been read through, so that a list that
   // cannot be read leaves no trace.
   OutputFile out(request.outputPath, request.dashIsStandardStream);
+  // Binary bytes on a screen help nobody, and can drive the terminal.
+  if (out.WritesToTerminal()) throw ConvertError(Msg::OutputIsTerminal, {.path = request.outputPath});
   writer.WriteTo(out, dbName);
   out.Commit();
   return {{writer.records(), dbName, source.encoding()}, out.NamesOfReplacedFile()};

@@ -249,10 +249,14 @@ OutputFile::OutputFile(const fs::path& path, bool dashIsStandardOutput) : path_(
     std::error_code error;
     file_.handle = platform::StandardOutput(error);
     if (error) ThrowSystemError(Msg::CannotCreateOutput, path, error);
-    return;
+  } else {
+    // A device would take the bytes and leave no file behind.
+    if (platform::IsDeviceName(path)) throw ConvertError(Msg::OutputIsDevice, {.path = path});
+    OpenTarget();
   }
-  OpenTarget();
 }
+
+bool OutputFile::WritesToTerminal() const { return !replacesTarget_ && platform::IsTerminal(file_.handle); }
 
 // Follows links one by one, so that a dangling link leads to the file it
 // names and an open descriptor anywhere on the way is taken as it is.

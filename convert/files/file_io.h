@@ -127,7 +127,8 @@ class LineReader final : public ListPass {
 // of that name is untouched, and without Commit() the unfinished file is
 // removed again, also when the process is interrupted. A link is followed to
 // its final target. A target that exists and is not a regular file (a device,
-// a pipe, an open descriptor such as /dev/stdout) is written directly.
+// a pipe, an open descriptor such as /dev/stdout) is written directly; a name
+// that is a device of every folder on Windows (platform::IsDeviceName) is refused.
 class OutputFile final : public ByteSink {
  public:
   // With `dashIsStandardOutput`, the path "-" stands for standard output.
@@ -138,6 +139,9 @@ class OutputFile final : public ByteSink {
 
   void Write(std::string_view bytes) override;
   void Commit();
+  // True when the bytes go to a terminal (a console), as standard output or a
+  // device given by name, which a writer of binary bytes refuses.
+  bool WritesToTerminal() const;
 
   // The names that the replaced file had (hard links): the others than the
   // target keep the old content, as a replacement in one step cannot reach

@@ -68,6 +68,23 @@ FileHandle AlreadyOpen(const std::filesystem::path& path);
 // opened it itself, so it is nothing the caller gave. Never on Windows.
 bool NamesDescriptorNotOpenAtStart(const std::filesystem::path& path);
 
+// True when the output `path` names one of the devices that Windows has in
+// every folder (CON, PRN, AUX, NUL, COM1-9, LPT1-9; "aux.pdb" and "sub\\com1.txt"
+// alike) instead of a file; never on POSIX. The bare name NUL is not counted:
+// a user gives it on purpose, to throw the output away.
+bool IsDeviceName(const std::filesystem::path& path);
+
+// The name that a file created as `path` really gets: on Windows its last
+// part without the dots and spaces that end it ("dot." makes "dot").
+std::filesystem::path StoredName(const std::filesystem::path& path);
+
+// `path` with each short (8.3) name in it spelled out as the file's long name,
+// on Windows (GetLongPathNameW); `path` itself where it names nothing, and on POSIX.
+std::filesystem::path LongName(const std::filesystem::path& path);
+
+// True when `file` is a terminal (on Windows, a console).
+bool IsTerminal(const FileHandle& file);
+
 // Reads up to `size` bytes at the file's position; 0 at its end.
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error);
 

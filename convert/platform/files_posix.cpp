@@ -173,6 +173,15 @@ bool NamesDescriptorNotOpenAtStart(const fs::path& path) {
   return fd >= 0 && !WasOpenAtStart(fd);
 }
 
+// Every name is a file's here, kept as it is given.
+bool IsDeviceName(const fs::path&) { return false; }
+
+fs::path StoredName(const fs::path& path) { return path; }
+
+fs::path LongName(const fs::path& path) { return path; }
+
+bool IsTerminal(const FileHandle& file) { return ::isatty(Fd(file)) == 1; }
+
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {
   for (;;) {
     const ssize_t got = ::read(Fd(file), buffer, size);

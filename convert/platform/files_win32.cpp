@@ -102,8 +102,65 @@ FileHandle AlreadyOpen(const fs::path& path) {
   std::wstring full(MAX_PATH, L'\0');
   const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
   if (length == 0 || length >= MAX_PATH || full.compare(0, 4, L"\\\\.\\") != 0) return {};
+  // Read access too where it is given, so that a console (CONOUT$) can be
+  // told for one: GetConsoleMode needs it.
   std::error_code ignored;
-  return Opened(path, GENERIC_WRITE, OPEN_EXISTING, 0, ignored);
+  FileHandle device = Opened(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, ignored);
+  return device.IsOpen() ? std::move(device) : Opened(path, GENERIC_WRITE, OPEN_EXISTING, 0, ignored);
+}
+
+namespace {
+
+// Windows drops the dots and spaces that end a name; a name of only those stays.
+std::wstring WithoutTrailingDotsAndSpaces(const std::wstring& name) {
+  const std::size_t end = name.find_last_not_of(L". ");
+  return end == std::wstring::npos ? name : name.substr(0, end + 1);
+}
+
+std::wstring AsciiUpper(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return text;
+}
+
+// CON, PRN, AUX, NUL, and COM or LPT with a digit 1-9 or a superscript 1-3,
+// as Windows knows them before the first dot and any spaces before it.
+bool IsDeviceStem(const std::wstring& name) {
+  std::wstring stem = AsciiUpper(name.substr(0, name.find(L'.')));
+  stem.erase(stem.find_last_not_of(L' ') + 1);
+  if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL") return true;
+  if (stem.size() != 4 || (stem.compare(0, 3, L"COM") != 0 && stem.compare(0, 3, L"LPT") != 0)) return false;
+  const wchar_t digit = stem[3];
+  return (digit >= L'1' && digit <= L'9') || digit == L'\x00B9' || digit == L'\x00B2' || digit == L'\x00B3';
+}
+
+}  // namespace
+
+bool IsDeviceName(const fs::path& path) {
+  const std::wstring name = path.filename().wstring();
+  return IsDeviceStem(name) && AsciiUpper(WithoutTrailingDotsAndSpaces(name)) != L"NUL";
+}
+
+fs::path StoredName(const fs::path& path) {
+  const std::wstring name = path.filename().wstring();
+  if (name.empty() || name == L"." || name == L"..") return path;
+  return fs::path(path).replace_filename(WithoutTrailingDotsAndSpaces(name));
+}
+
+fs::path LongName(const fs::path& path) {
+  const DWORD length = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+  if (length == 0) return path;
+  std::wstring name(length, L'\0');
+  const DWORD written = ::GetLongPathNameW(path.c_str(), name.data(), length);
+  if (written == 0 || written >= length) return path;
+  name.resize(written);
+  return name;
+}
+
+bool IsTerminal(const FileHandle& file) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(HandleOf(file), &mode) != 0;
 }
 
 bool NamesDescriptorNotOpenAtStart(const fs::path&) { return false; }

@@ -17,6 +17,7 @@
 #include "app/Unit1.h"
 #include "convert/cp932.h"
 #include "convert/messages/messages.h"
+#include "tests/app/tform1_fixture.h"
 #include "tests/support/test_files.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Testing.h"
@@ -28,54 +29,10 @@ using korvel::test::DataPath;
 using korvel::test::ReadDataFile;
 using korvel::test::ReadFile;
 using korvel::test::SameBytes;
+using korvel::test::TForm1Test;
 using korvel::test::WriteFile;
 using vcl::String;
-using vcl::testing::Find;
 using vcl::testing::Rect;
-
-struct ErrorBox {
-  String caption;
-  String message;
-};
-
-class TForm1Test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    vcl::TApplication::ErrorBoxHook = [this](const String& caption, const String& message) {
-      errorBox = ErrorBox{caption, message};
-    };
-    vcl::TOpenDialog::ExecuteHook = [this](const vcl::TOpenDialog&) { return nextFileName; };
-    form = std::make_unique<TForm1>(nullptr);
-    vcl::testing::ShowAndWait(*form);
-  }
-
-  void TearDown() override {
-    form.reset();
-    vcl::TApplication::ErrorBoxHook = nullptr;
-    vcl::TOpenDialog::ExecuteHook = nullptr;
-    fs::current_path(startFolder);
-  }
-
-  vcl::TControl& Control(const String& name) const { return Find(*form, name); }
-  vcl::TEdit& Edit(const String& name) const { return Find<vcl::TEdit>(*form, name); }
-  void Click(const String& name) const { vcl::testing::Click(Control(name)); }
-  String InDir(const char* name) const { return vcl::FromPath(dir.path() / vcl::ToPath(name)); }
-  bool ExistsInDir(const char* name) const { return fs::exists(dir.path() / name); }
-
-  // Valid fields for a conversion of the fixture list into out.pdb.
-  void FillForConversion() const {
-    fs::copy_file(DataPath("friends.tbl"), dir.path() / "friends.tbl", fs::copy_options::overwrite_existing);
-    Edit("Edit1").SetText(InDir("friends.tbl"));
-    Edit("Edit2").SetText("friends");
-    Edit("Edit3").SetText(InDir("out.pdb"));
-  }
-
-  korvel::test::TempDir dir;
-  fs::path startFolder = fs::current_path();
-  std::unique_ptr<TForm1> form;
-  std::optional<ErrorBox> errorBox;
-  std::optional<String> nextFileName;
-};
 
 TEST_F(TForm1Test, WindowAsDesigned) {
   const vcl::testing::FormLook look = vcl::testing::LookOf(*form);

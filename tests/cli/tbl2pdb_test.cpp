@@ -1,10 +1,12 @@
 // tbl2pdb end to end: the real executable, its exit codes, messages and files.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -702,6 +704,52 @@ TEST_F(Tbl2PdbTest, ReplacingAnotherUsersFileKeepsItsOwnerAndModeWithoutSetuid) 
   EXPECT_EQ(status.st_gid, 65534U);
   EXPECT_EQ(status.st_mode & 07777, 0755U);
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "out.pdb")));
+}
+
+// A pseudo-terminal, as a terminal window gives a program.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) name_ = ::ptsname(master_);
+  }
+  ~PseudoTerminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& name() const { return name_; }
+  // What reached the terminal so far.
+  std::string Shown() const {
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master_, buffer, sizeof buffer)) > 0;)
+      shown.append(buffer, static_cast<std::size_t>(got));
+    return shown;
+  }
+
+ private:
+  int master_;
+  std::string name_;
+};
+
+// A database is binary: on a terminal it would only garble the screen.
+TEST_F(Tbl2PdbTest, RefusesToWriteTheDatabaseToATerminal) {
+  const PseudoTerminal terminal;
+  ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal";
+  CopyFixture("friends.tbl");
+  for (const std::string& output : {"-"s, "/dev/stdout"s, terminal.name()}) {
+    // Standard output goes to the terminal; standard error is captured.
+    const CliResult run =
+        test::RunProgram({"env", "LC_ALL=C.UTF-8", "bash", "-c", "exec \"$0\" \"$@\" >" + terminal.name(),
+                          KORVEL_TBL2PDB, "-v", "-o", output, "friends.tbl"},
+                         dir.path());
+    EXPECT_EQ(run.exitCode, 1) << output;
+    EXPECT_EQ(run.err, "tbl2pdb: error: will not write the database to a terminal (\"" + output +
+                           "\"); give an output file with -o FILE\n");
+    EXPECT_EQ(terminal.Shown(), "") << output;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.tbl"}) << output;
+  }
 }
 
 struct InterruptCase {

@@ -163,6 +163,103 @@ TEST_F(Tbl2PdbWindowsTest, ReplacingAFileWithOtherNamesSaysTheyKeepTheOldContent
   EXPECT_EQ(ReadFile(dir.path() / "other.pdb"), "previous");
 }
 
+const char kDeviceNameError[] = "\" is a device name, not a file; choose another output file\n";
+
+// A device of every folder would take the database and leave no file: refused
+// before anything is read, however it is spelled. A bare NUL throws it away.
+TEST_F(Tbl2PdbWindowsTest, DeviceNamesAreRefusedExceptABareNul) {
+  CopyFixture("friends.tbl");
+  fs::create_directory(dir.path() / "sub");
+  const std::vector<std::string> names = {"friends.tbl", "sub"};
+  for (const std::string output : {"aux.pdb", "com1", "NUL.pdb", "CON", "prn", "lpt9.txt", "Aux .pdb", "com1.",
+                                   "nul.tar.gz", "COM¹.pdb", "sub\\con.tbl", "sub/LPT1"}) {
+    const CliResult run = Tbl2Pdb({"-v", "-o", output, "friends.tbl"});
+    EXPECT_EQ(run.exitCode, 1U) << output;
+    EXPECT_EQ(run.err, "tbl2pdb: error: the output file \"" + output + kDeviceNameError);
+    EXPECT_EQ(run.out, "") << output;
+    EXPECT_EQ(dir.Names(), names) << output;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "sub")) << output;
+  }
+  for (const std::string output : {"NUL", "nul", "NUL.", "sub\\Nul"}) {
+    const CliResult run = Tbl2Pdb({"-o", output, "friends.tbl"});
+    EXPECT_EQ(run.exitCode, 0U) << output << ": " << run.err;
+    EXPECT_EQ(dir.Names(), names) << output;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "sub")) << output;
+  }
+  const CliResult run = Tbl2Pdb({"-n", "friends", "-o", "aux", "-"}, test::DataPath("friends.tbl"));
+  EXPECT_EQ(run.exitCode, 1U);
+  EXPECT_EQ(run.err, "tbl2pdb: error: the output file \"aux" + std::string(kDeviceNameError));
+}
+
+// Windows drops the dots and spaces that end a name: the file is said by the
+// name it really got.
+TEST_F(Tbl2PdbWindowsTest, NamesEndingInDotsOrSpacesAreReportedAsStored) {
+  CopyFixture("friends.tbl");
+  fs::create_directory(dir.path() / "sub");
+  for (const auto& [given, stored] : {std::pair{"dot.", "dot"}, {"two. . ", "two"}, {"sub\\three..", "sub\\three"}}) {
+    const CliResult run = Tbl2Pdb({"-v", "-o", given, "friends.tbl"});
+    EXPECT_EQ(run.exitCode, 0U) << given << ": " << run.err;
+    EXPECT_EQ(run.err,
+              "read friends.tbl as code page 932 (Shift-JIS)\nwrote "s + stored + ": 8 records, database friends\n");
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir.path() / stored))) << given;
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dot", "friends.tbl", "sub", "two"}));
+  EXPECT_TRUE(fs::exists(dir.path() / "sub" / "three"));
+}
+
+// The database name and the output's name come from the long name of a
+// source given by its short (8.3) name.
+TEST_F(Tbl2PdbWindowsTest, NamesComeFromTheLongNameOfAShortOne) {
+  const fs::path folder = dir.path() / Utf8Path("一覧 lists");
+  fs::create_directory(folder);
+  fs::copy_file(test::DataPath("friends.tbl"), folder / Utf8Path("友達.tbl"));
+  const auto shortName = [](const fs::path& path) {
+    std::wstring name(MAX_PATH, L'\0');
+    name.resize(::GetShortPathNameW(path.c_str(), name.data(), MAX_PATH));
+    return fs::path(name).filename();
+  };
+  const fs::path shortFolder = shortName(folder);
+  const fs::path shortFile = shortName(folder / Utf8Path("友達.tbl"));
+  ASSERT_NE(shortFile, Utf8Path("友達.tbl"));
+  const std::u8string given = (shortFolder / shortFile).u8string();
+  const CliResult run = Tbl2Pdb({"-v", std::string(given.begin(), given.end())});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  const std::u8string shownFolder = shortFolder.u8string();
+  const std::string shown(shownFolder.begin(), shownFolder.end());
+  EXPECT_EQ(run.err, "read " + std::string(given.begin(), given.end()) + " as code page 932 (Shift-JIS)\nwrote " +
+                         shown + "\\友達.pdb: 8 records, database 友達\n");
+  std::string expected = ReadDataFile("friends.birthday.pdb");
+  expected.replace(0, 8, "\x97\x46\x92\x42\0\0\0\0"s);
+  EXPECT_TRUE(SameBytes(expected, ReadFile(folder / Utf8Path("友達.pdb"))));
+}
+
+// Paths longer than the old limit of 260 characters, as a manifest that is
+// aware of long paths allows.
+TEST_F(Tbl2PdbWindowsTest, PathsOf300Characters) {
+  fs::path deep = dir.path();
+  for (char letter = 'a'; deep.native().size() < 300; ++letter) deep /= std::string(50, letter);
+  fs::create_directories(deep);
+  fs::copy_file(test::DataPath("friends.tbl"), deep / "friends.tbl");
+  CliResult run = Tbl2Pdb({(deep / "friends.tbl").string()});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(deep / "friends.pdb")));
+  run = Run(KORVEL_PDB2TBL, {"-o", (deep / "back.tbl").string(), (deep / "friends.pdb").string()});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_EQ(Tbl2Pdb({"-n", "friends", "-o", (deep / "again.pdb").string(), (deep / "back.tbl").string()}).exitCode, 0U);
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(deep / "again.pdb")));
+}
+
+TEST_F(Tbl2PdbWindowsTest, SlashQuestionMarkShowsTheHelp) {
+  for (const char* program : {KORVEL_TBL2PDB, KORVEL_PDB2TBL}) {
+    const CliResult help = Run(program, {"--help"});
+    const CliResult slash = Run(program, {"/?"});
+    EXPECT_EQ(slash.exitCode, 0U) << program << ": " << slash.err;
+    EXPECT_EQ(slash.out, help.out) << program;
+    EXPECT_EQ(slash.out.rfind("Usage: ", 0), 0U) << slash.out;
+    EXPECT_EQ(slash.err, "") << program;
+  }
+}
+
 TEST_F(Tbl2PdbWindowsTest, ReplacesAnExistingOutputTwiceInARow) {
   CopyFixture("friends.tbl");
   for (const char* kind : {"birthday", "anniversary"}) {

@@ -1,0 +1,8 @@
+// How a user asks a program for help on POSIX systems: -h and --help only.
+#include "cli/option_table.h"
+
+namespace korvel::cli {
+
+bool IsSystemHelpSwitch(std::string_view) { return false; }
+
+}  // namespace korvel::cli

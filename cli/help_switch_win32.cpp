@@ -1,0 +1,9 @@
+// How a user asks a program for help on Windows: "/?", as the system's own
+// commands take it, besides -h and --help.
+#include "cli/option_table.h"
+
+namespace korvel::cli {
+
+bool IsSystemHelpSwitch(std::string_view arg) { return arg == "/?"; }
+
+}  // namespace korvel::cli

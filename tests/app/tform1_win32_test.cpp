@@ -1,0 +1,52 @@
+// The converter window with the names that are Windows' own: devices, and
+// short (8.3) names.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/tform1_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvel::test::TForm1Test;
+using vcl::String;
+
+TEST_F(TForm1Test, DeviceNamesReachTheErrorBoxAndABareNulTakesTheOutput) {
+  FillForConversion();
+  fs::current_path(dir.path());
+  for (const char* output : {"aux.pdb", "COM1", "nul.pdb", "con"}) {
+    errorBox.reset();
+    Edit("Edit3").SetText(output);
+    Click("Button2");
+    ASSERT_TRUE(errorBox) << output;
+    EXPECT_EQ(errorBox->message, String::FromUtf8("the output file \"" + std::string(output) +
+                                                  "\" is a device name, not a file; choose another output file"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.tbl"}) << output;
+  }
+  errorBox.reset();
+  Edit("Edit3").SetText("NUL");
+  Click("Button2");
+  EXPECT_FALSE(errorBox);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.tbl"});
+}
+
+// A list chosen by its short name gives the names of its long one.
+TEST_F(TForm1Test, AShortNameGivesTheNamesOfTheLongOne) {
+  const fs::path list = dir.path() / vcl::ToPath("友達の誕生日.tbl");
+  fs::copy_file(korvel::test::DataPath("friends.tbl"), list);
+  std::wstring shortPath(MAX_PATH, L'\0');
+  shortPath.resize(::GetShortPathNameW(list.c_str(), shortPath.data(), MAX_PATH));
+  ASSERT_NE(fs::path(shortPath).filename(), list.filename());
+  nextFileName = vcl::FromPath(shortPath);
+  Click("Button1");
+  EXPECT_EQ(form->Edit1->Text(), *nextFileName);
+  EXPECT_EQ(form->Edit2->Text(), String("友達の誕生日"));
+  EXPECT_EQ(form->Edit3->Text(), String("友達の誕生日.pdb"));
+}
+
+}  // namespace
