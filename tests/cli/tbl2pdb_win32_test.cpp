@@ -260,6 +260,48 @@ TEST_F(Tbl2PdbWindowsTest, SlashQuestionMarkShowsTheHelp) {
   }
 }
 
+// A value of a program's version resource, as Explorer shows it.
+std::string VersionValue(const std::string& program, const wchar_t* name) {
+  const std::wstring path = Wide(program);
+  const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), nullptr);
+  std::vector<char> info(size);
+  if (size == 0 || !::GetFileVersionInfoW(path.c_str(), 0, size, info.data())) return "";
+  void* value = nullptr;
+  UINT length = 0;
+  const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+  if (!::VerQueryValueW(info.data(), key.c_str(), &value, &length) || length == 0) return "";
+  const fs::path text(std::wstring(static_cast<const wchar_t*>(value), length - 1));
+  const std::u8string utf8 = text.u8string();
+  return {utf8.begin(), utf8.end()};
+}
+
+std::string ManifestOf(const std::string& program) {
+  const HMODULE module = ::LoadLibraryExW(Wide(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return "";
+  std::string manifest;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): resource ids are small integers in pointers
+  if (const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    const auto* bytes = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
+    if (bytes) manifest.assign(bytes, ::SizeofResource(module, found));
+  }
+  ::FreeLibrary(module);
+  return manifest;
+}
+
+// Every program says what it is in Explorer, and that it takes long paths.
+TEST_F(Tbl2PdbWindowsTest, ProgramsCarryTheirVersionAndAManifest) {
+  for (const std::string program : {KORVEL_PROGRAMS}) {
+    const std::string name = fs::path(program).stem().string();
+    EXPECT_EQ(VersionValue(program, L"FileVersion"), KORVEL_VERSION) << program;
+    EXPECT_EQ(VersionValue(program, L"ProductName"), "Korvel Data Converter") << program;
+    EXPECT_EQ(VersionValue(program, L"OriginalFilename"), name + ".exe") << program;
+    EXPECT_NE(ManifestOf(program).find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                                       "WindowsSettings\">true</longPathAware>"),
+              std::string::npos)
+        << program;
+  }
+}
+
 TEST_F(Tbl2PdbWindowsTest, ReplacesAnExistingOutputTwiceInARow) {
   CopyFixture("friends.tbl");
   for (const char* kind : {"birthday", "anniversary"}) {
