@@ -2,7 +2,7 @@
 """Draws the application icon, a grey gear wheel: 32 x 32 pixels in 16 colours as XPM,
 with --svg the same outline as a scalable SVG for today's desktops, with --png SIZE
 that outline smoothly at SIZE x SIZE pixels, or with --ico a Windows icon of the
-32 x 32 picture and a 16 x 16 one reduced from it."""
+32 x 32 picture, a 16 x 16 one reduced from it, and the outline at 24, 48 and 256."""
 import math
 import struct
 import sys
@@ -140,14 +140,18 @@ def ico_image(rows):
 
 
 def ico():
+    """The 32 x 32 picture and a 16 x 16 one reduced from it; the outline at
+    24, 48 and 256 pixels (the largest as PNG, as Windows keeps it)."""
     large = rgba_rows()
-    images = [ico_image(halved(large)), ico_image(large)]
+    images = [(16, ico_image(halved(large))), (24, ico_image(smooth_rgba_rows(24))), (32, ico_image(large)),
+              (48, ico_image(smooth_rgba_rows(48))), (256, png(256))]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for size, image in zip((16, 32), images):
-        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
+    for size, image in images:
+        # A size of 256 is written as 0.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
         offset += len(image)
-    return out + b"".join(images)
+    return out + b"".join(image for _, image in images)
 
 
 STROKE = 0.8

@@ -288,6 +288,22 @@ std::string ManifestOf(const std::string& program) {
   return manifest;
 }
 
+// The sizes of the icon `name` among the resources of `program` (0 for none).
+std::vector<int> IconSizes(const std::string& program, const wchar_t* name) {
+  const HMODULE module = ::LoadLibraryExW(Wide(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return {0};
+  std::vector<int> sizes;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): resource types are small integers in pointers
+  if (const HRSRC found = ::FindResourceW(module, name, MAKEINTRESOURCEW(14))) {
+    // A group: three WORDs, then an entry of 14 bytes an image, its width first (0: 256).
+    const auto* group = static_cast<const unsigned char*>(::LockResource(::LoadResource(module, found)));
+    const int count = group ? group[4] | group[5] << 8 : 0;
+    for (int i = 0; i < count; ++i) sizes.push_back(group[6 + 14 * i] == 0 ? 256 : group[6 + 14 * i]);
+  }
+  ::FreeLibrary(module);
+  return sizes;
+}
+
 // Every program says what it is in Explorer, and that it takes long paths.
 TEST_F(Tbl2PdbWindowsTest, ProgramsCarryTheirVersionAndAManifest) {
   for (const std::string program : {KORVEL_PROGRAMS}) {
@@ -299,6 +315,9 @@ TEST_F(Tbl2PdbWindowsTest, ProgramsCarryTheirVersionAndAManifest) {
                                        "WindowsSettings\">true</longPathAware>"),
               std::string::npos)
         << program;
+    if (name == "korvel-converter") {
+      EXPECT_EQ(IconSizes(program, L"MAINICON"), (std::vector<int>{16, 24, 32, 48, 256}));
+    }
   }
 }
 
