@@ -322,12 +322,14 @@ class Failure : public TForm1Test, public ::testing::WithParamInterface<FailureC
 TEST_P(Failure, ReachesTheErrorBoxInTheUsersLanguageAndTheWindowStaysUsable) {
   const FailureCase& failure = GetParam();
   using korvel::messages::Language;
+  int tried = 0;
   for (const auto& [locale, language, expected] : {std::tuple{"C.UTF-8", Language::English, failure.message},
                                                    {"ja_JP.UTF-8", Language::Japanese, failure.japaneseMessage}}) {
     const ScopedLocale scoped(locale);
     // Where the environment does not choose the user's language (on Windows
     // the display language does), the system's own is the one tried.
     if (korvel::messages::UserLanguage() != language) continue;
+    ++tried;
     errorBox.reset();
     FillForConversion();
     Edit("Edit1").SetText(InDir(failure.source));
@@ -352,6 +354,7 @@ TEST_P(Failure, ReachesTheErrorBoxInTheUsersLanguageAndTheWindowStaysUsable) {
     EXPECT_FALSE(ExistsInDir("out.pdb")) << locale;
     EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile((dir.path() / "friends.tbl").string())));
   }
+  ASSERT_GT(tried, 0) << "no language was tried";
 
   errorBox.reset();
   FillForConversion();

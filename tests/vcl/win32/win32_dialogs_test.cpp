@@ -7,6 +7,7 @@
 #include <dlgs.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -92,6 +93,36 @@ TEST(Win32Dialogs, ErrorBoxShowsTheMessageUnderTheTitle) {
   EXPECT_EQ(text, String("cannot open the source list \"a.tbl\""));
   EXPECT_TRUE(hasIcon);
   EXPECT_FALSE(hasCancel);
+}
+
+// Characters of `text` that the font `control` draws in has no glyph for.
+int MissingGlyphs(HWND control, const String& text) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const std::u16string& units = text.Utf16();
+  std::vector<WORD> glyphs(units.size());
+  GetGlyphIndicesW(dc, reinterpret_cast<const wchar_t*>(units.c_str()), static_cast<int>(units.size()), glyphs.data(),
+                   GGI_MARK_NONEXISTING_GLYPHS);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  return static_cast<int>(std::count(glyphs.begin(), glyphs.end(), WORD{0xFFFF}));
+}
+
+// Japanese in the error box, as a Japanese user sees it: in a font that has
+// its characters, not as boxes.
+TEST(Win32Dialogs, ErrorBoxShowsJapaneseInAFontThatHasIt) {
+  const String message("出力ファイル「友達.pdb」に書き込めません");
+  String text;
+  int missing = -1;
+  const WhenDialogOpens answer([&](HWND box) {
+    HWND label = GetDlgItem(box, 0xFFFF);
+    text = TextOf(label);
+    missing = MissingGlyphs(label, text);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  vcl::Application->ShowException(std::runtime_error(message.ToUtf8()));
+  EXPECT_EQ(text, message);
+  EXPECT_EQ(missing, 0);
 }
 
 TEST(Win32Dialogs, OpenDialogShowsTheFiltersAndAcceptsANewName) {
