@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/help_switch.h"
 #include "convert/messages/messages.h"
 #include "korvel/version.h"
 
@@ -10,7 +11,7 @@ std::optional<int> AnswerWithoutWindow(const std::vector<std::string_view>& args
   for (const std::string_view arg : args) {
     if (arg == "--") break;
     std::string text;
-    if (arg == "-h" || arg == "--help") {
+    if (arg == "-h" || arg == "--help" || korvel::cli::IsSystemHelpSwitch(arg)) {
       using korvel::messages::Msg;
       text = korvel::messages::Text(korvel::messages::UserLanguage(), Msg::KorvelConverterUsage);
     } else if (arg == "--version") {

@@ -1,6 +1,6 @@
 #pragma once
 // What the window program answers on its command line without opening the
-// window, as tbl2pdb and pdb2tbl do: --help and --version.
+// window, as tbl2pdb and pdb2tbl do: --help (on Windows also /?) and --version.
 
 #include <optional>
 #include <string_view>

@@ -1,5 +1,5 @@
 // How a user asks a program for help on POSIX systems: -h and --help only.
-#include "cli/option_table.h"
+#include "cli/help_switch.h"
 
 namespace korvel::cli {
 

@@ -1,6 +1,6 @@
 // How a user asks a program for help on Windows: "/?", as the system's own
 // commands take it, besides -h and --help.
-#include "cli/option_table.h"
+#include "cli/help_switch.h"
 
 namespace korvel::cli {
 

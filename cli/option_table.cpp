@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cli/help_switch.h"
 #include "cli/options.h"
 #include "convert/cp932.h"
 

@@ -55,12 +55,8 @@ struct CommandLine {
   bool version = false;
 };
 
-// Whether `arg` asks for help in the system's own way, as --help does: "/?"
-// on Windows, nothing elsewhere (help_switch_posix.cpp, help_switch_win32.cpp).
-bool IsSystemHelpSwitch(std::string_view arg);
-
 // Takes "-x", "--long", and with a value "-x VALUE", "--long VALUE" and
-// "--long=VALUE"; the system's help switch too. Throws UsageError for a
+// "--long=VALUE"; the system's help switch too (IsSystemHelpSwitch). Throws UsageError for a
 // missing value or an unknown option.
 CommandLine SplitCommandLine(const std::vector<std::string_view>& args, const ProgramSpec& program);
 

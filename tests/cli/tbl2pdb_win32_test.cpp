@@ -250,7 +250,7 @@ TEST_F(Tbl2PdbWindowsTest, PathsOf300Characters) {
 }
 
 TEST_F(Tbl2PdbWindowsTest, SlashQuestionMarkShowsTheHelp) {
-  for (const char* program : {KORVEL_TBL2PDB, KORVEL_PDB2TBL}) {
+  for (const char* program : {KORVEL_PROGRAMS}) {
     const CliResult help = Run(program, {"--help"});
     const CliResult slash = Run(program, {"/?"});
     EXPECT_EQ(slash.exitCode, 0U) << program << ": " << slash.err;
