@@ -1,6 +1,7 @@
 // The conversion against its floor: reading the same list three times with
 // large reads, which no three-pass conversion can beat. The x_floor counter of
-// each Convert run is the figure: its best time divided by the floor's best.
+// each Convert run is the figure: its best time divided by the floor's best;
+// x_told_cp932 sets it against the same list told to be code page 932.
 //
 // Lists and outputs go to KORVEL_BENCH_DIR, or /dev/shm where there is one, so
 // the figures measure the conversion, not the disk's flush of the output.
@@ -193,6 +194,9 @@ int main(int argc, char** argv) {
     const std::string output = (folder / (std::string("korvel-bench-") + shape.name + ".pdb")).string();
     cleanup.insert(cleanup.end(), {source, output});
     const korvel::ConversionRequest request{source, "bench", output, korvel::DataKind::Birthday};
+    // The same list told to be code page 932: no look at its first block.
+    const korvel::ConversionRequest told{
+        source, "bench", output, korvel::DataKind::Birthday, false, korvel::EncodingChoice::Cp932};
     // The floor is the best of a few read sizes: which is fastest depends on the machine's caches.
     double floorSeconds = 1e9;
     std::size_t floorReadBytes = 0;
@@ -215,14 +219,18 @@ int main(int argc, char** argv) {
       // same load on the machine; the ratio is best against best.
       double bestConvert = 1e9;
       double bestFloor = floorSeconds;
+      double bestTold = 1e9;
       for (auto _ : state) {
         state.PauseTiming();
         bestFloor = std::min(bestFloor, BestSeconds([&] { ReadThreeTimes(source, floorReadBytes); }, 1));
+        bestTold = std::min(bestTold, BestSeconds([&] { korvel::Convert(told); }, 1));
         state.ResumeTiming();
         bestConvert = std::min(bestConvert, BestSeconds([&] { korvel::Convert(request); }, 1));
       }
       state.counters["list_MB"] = bytes / 1e6;
       state.counters["x_floor"] = bestConvert / bestFloor;
+      // What detection costs: the list as read by default over the same told its encoding.
+      state.counters["x_told_cp932"] = bestConvert / bestTold;
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("PeakMemory/") + shape.name).c_str(),
                                  [=](benchmark::State& state) {

@@ -163,9 +163,14 @@ void SourceFile::Detect(EncodingChoice encoding) {
     detection_ = DetectEncoding(head_, whole, encoding);
     return;
   }
-  // The first pass goes on from this look, with the same handle.
+  // The first pass goes on from this look, with the same handle. A small
+  // list's look takes what it holds and a byte to see its end, no more: a
+  // block of its own would grow the heap for the run, and a run is short.
   stream_ = OpenedSource(path_);
-  head_ = HeadOf(stream_, path_, kDetectionBytes, whole);
+  std::error_code sizeError;
+  const std::uintmax_t size = fs::file_size(path_, sizeError);
+  const std::size_t look = sizeError || size >= kDetectionBytes ? kDetectionBytes : static_cast<std::size_t>(size) + 1;
+  head_ = HeadOf(stream_, path_, look, whole);
   detection_ = DetectEncoding(head_, whole, encoding);
 }
 
