@@ -1,11 +1,11 @@
 #include "convert/cp932.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <tuple>
 #include <vector>
 
 namespace korvel::cp932 {
@@ -164,24 +164,29 @@ const std::uint16_t* EncodeTableByCodePoint() {
   return table.data();
 }
 
-// The length of the run of ASCII bytes at the front of `text`, eight at a time.
-std::size_t AsciiRun(const char* text, std::size_t size) {
-  std::size_t run = 0;
-  for (std::uint64_t word = 0; run + 8 <= size; run += 8) {
-    std::memcpy(&word, text + run, 8);
-    if ((word & 0x8080808080808080ULL) != 0) break;
-  }
-  while (run < size && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-  return run;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// How many of the eight bytes of `word` are line feeds, without a borrow from
+// one byte reaching the next.
+int LineFeedsIn(std::uint64_t word) {
+  const std::uint64_t x = word ^ (kEveryByte * '\n');
+  const std::uint64_t low = ~kHighBits;
+  return std::popcount(~(((x & low) + low) | x | low));
 }
 
-// The code point of a three-byte character (all of kana and kanji) at the
-// front of `text`, or kNoCharacter where DecodeUtf8 has to judge it.
-char32_t ThreeByteCharacter(const unsigned char* text, std::size_t size) {
-  if (size < 3 || text[0] < 0xE1 || text[0] == 0xED || text[0] > 0xEF) return kNoCharacter;
-  if ((text[1] & 0xC0) != 0x80 || (text[2] & 0xC0) != 0x80) return kNoCharacter;
-  return (static_cast<char32_t>(text[0] & 0x0F) << 12) | (static_cast<char32_t>(text[1] & 0x3F) << 6) |
-         (text[2] & 0x3F);
+// The code point of the three-byte character (all of kana and kanji) that
+// the eight bytes of `word`, in text order, begin with, when no combining
+// sound mark follows it; else kNoCharacter, and the general path judges it.
+char32_t PlainThreeByteCharacter(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  const auto lead = static_cast<unsigned char>(word);
+  // E0 and ED hold overlong forms and surrogates; E1-EF otherwise any pair of continuations.
+  if ((word & 0xC0C0F0) != 0x8080E0 || lead == 0xE0 || lead == 0xED) return kNoCharacter;
+  // E3 82 99 or E3 82 9A (and, to be judged by the general path, 98 and 9B).
+  if (((word >> 24) & 0xFCFFFF) == 0x9882E3) return kNoCharacter;
+  return (static_cast<char32_t>(lead & 0x0F) << 12) | (static_cast<char32_t>((word >> 8) & 0x3F) << 6) |
+         static_cast<char32_t>((word >> 16) & 0x3F);
 }
 
 // Where the character before `offset` begins (`offset` itself at the start).
@@ -192,12 +197,8 @@ std::size_t CharacterBefore(std::string_view utf8, std::size_t offset) {
   return start;
 }
 
-// One comparison of three bytes, since a kana's next byte is often 0xE3 too.
 bool SoundMarkFollows(const unsigned char* text, std::size_t size) {
-  if (size < 3) return false;
-  const std::uint32_t bytes =
-      text[0] | (static_cast<std::uint32_t>(text[1]) << 8) | (static_cast<std::uint32_t>(text[2]) << 16);
-  return (bytes == 0x9982E3) | (bytes == 0x9A82E3);
+  return size >= 3 && text[0] == 0xE3 && text[1] == 0x82 && (text[2] == 0x99 || text[2] == 0x9A);
 }
 
 }  // namespace
@@ -207,23 +208,45 @@ Written EncodeTo(std::string_view utf8, char* out) {
   const auto* text = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
   char* const begin = out;
+  std::size_t lineFeeds = 0;
   const auto finished = [&](Problem problem, std::size_t offset, std::size_t length) {
-    return Written{static_cast<std::size_t>(out - begin), problem, offset, length};
+    return Written{static_cast<std::size_t>(out - begin), problem, offset, length, lineFeeds};
   };
   std::size_t offset = 0;
   while (offset < size) {
-    // ASCII is itself, and no sound mark composes with it: the bulk of a list.
-    if (text[offset] < 0x80) {
-      const std::size_t run = AsciiRun(utf8.data() + offset, size - offset);
-      // `out` may be `utf8` itself, a little behind it.
-      std::memmove(out, utf8.data() + offset, run);
-      out += run;
-      offset += run;
+    // ASCII is itself, and no sound mark composes with it: eight bytes at a
+    // time where it runs on, else one, as between the words of a Japanese text.
+    if (const unsigned char lead = text[offset]; lead < 0x80) {
+      std::uint64_t word = 0;
+      if (size - offset >= 8) std::memcpy(&word, text + offset, 8);
+      if (size - offset >= 8 && (word & kHighBits) == 0) {
+        // `out` may be `utf8` itself, behind the word just read.
+        std::memcpy(out, &word, 8);
+        lineFeeds += static_cast<std::size_t>(LineFeedsIn(word));
+        out += 8;
+        offset += 8;
+      } else {
+        *out++ = static_cast<char>(lead);
+        lineFeeds += lead == '\n' ? 1 : 0;
+        ++offset;
+      }
       continue;
     }
-    char32_t codePoint = ThreeByteCharacter(text + offset, size - offset);
-    std::size_t length = 3;
-    if (codePoint == kNoCharacter) std::tie(codePoint, length) = DecodeUtf8(utf8.substr(offset));
+    // Kana and kanji take the short way: one load judges the character and
+    // what follows it.
+    if (size - offset >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text + offset, 8);
+      const char32_t plain = PlainThreeByteCharacter(word);
+      const std::uint16_t bytes = plain == kNoCharacter ? 0 : table[plain];
+      if (bytes > 0xFF) {
+        *out++ = static_cast<char>(bytes >> 8);
+        *out++ = static_cast<char>(bytes & 0xFF);
+        offset += 3;
+        continue;
+      }
+    }
+    auto [codePoint, length] = DecodeUtf8(utf8.substr(offset));
     if (codePoint == kNoCharacter) return finished(Problem::NotUtf8, offset, length);
     if (SoundMarkFollows(text + offset + length, size - offset - length)) {
       const auto [mark, markLength] = DecodeUtf8(utf8.substr(offset + length));

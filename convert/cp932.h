@@ -42,6 +42,7 @@ struct Written {
   Problem problem = Problem::None;
   std::size_t faultOffset = 0;
   std::size_t faultLength = 0;
+  std::size_t lineFeeds = 0;  // among the bytes written
 };
 
 // Encode into `out`, which has room for utf8.size() bytes (code page 932 is

@@ -245,7 +245,7 @@ std::size_t ListTranscoder::EncodeUtf8(std::string_view utf8, bool atEnd, char* 
   if (body.problem != cp932::Problem::None) {
     RefuseEncoding(whole, {{}, body.problem, body.faultOffset, body.faultLength});
   }
-  lineFeeds_ += LineFeedsIn(whole);
+  lineFeeds_ += body.lineFeeds;
   heldUtf8_ = std::move(waits);
   return heldBytes.size() + body.size;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "convert/error.h"
 #include "convert/text.h"
@@ -11,6 +12,9 @@ namespace korvel {
 namespace {
 
 using cp932::Problem;
+
+// ASCII after a case: enough that a character before it is read eight bytes at a time.
+const std::string kMoreText = " and more text";
 
 struct EncodeCase {
   const char* utf8;
@@ -28,10 +32,13 @@ TEST(Cp932, EncodesTheCodePageAndTheMarksOfOtherInputMethods) {
       {"〜‖−¢£¬—", "\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C"},
       {"¥‾", "\x5C\x7E"},
       {"\x7F", "\x7F"},
+      {"か゛", "\x82\xA9\x81\x4A"},  // a spacing sound mark stays apart
       {"", ""},
   };
   for (const EncodeCase& c : cases) {
     EXPECT_EQ(cp932::TryFromUtf8(c.utf8), std::optional<std::string>(c.bytes)) << c.utf8;
+    // Followed by more text, a kana or kanji takes the short way through the list.
+    EXPECT_EQ(cp932::TryFromUtf8(c.utf8 + kMoreText), std::optional<std::string>(c.bytes + kMoreText)) << c.utf8;
   }
 }
 
@@ -44,6 +51,7 @@ TEST(Cp932, ComposesKanaWithCombiningSoundMarks) {
   };
   for (const EncodeCase& c : cases) {
     EXPECT_EQ(cp932::TryFromUtf8(c.utf8), std::optional<std::string>(c.bytes)) << c.utf8;
+    EXPECT_EQ(cp932::TryFromUtf8(c.utf8 + kMoreText), std::optional<std::string>(c.bytes + kMoreText)) << c.utf8;
   }
 }
 
@@ -66,15 +74,33 @@ TEST(Cp932, FindsTheFirstFaultInsteadOfWritingQuestionMarks) {
        Problem::NotUtf8, 2, 1},
       {"\xC0\xAF", Problem::NotUtf8, 0, 1},          // overlong "/"
       {"\xED\xA0\x80", Problem::NotUtf8, 0, 1},      // a surrogate
+      {"\xE0\x80\xAF", Problem::NotUtf8, 0, 1},      // overlong "/" in three bytes
       {"\xE6\x97", Problem::NotUtf8, 0, 1},          // cut short
       {"\xF4\x90\x80\x80", Problem::NotUtf8, 0, 1},  // beyond U+10FFFF
   };
   for (const FaultCase& c : cases) {
-    const cp932::Encoding encoding = cp932::Encode(c.utf8);
-    EXPECT_EQ(encoding.problem, c.problem) << c.utf8;
-    EXPECT_EQ(encoding.faultOffset, c.offset) << c.utf8;
-    EXPECT_EQ(encoding.faultLength, c.length) << c.utf8;
-    EXPECT_EQ(cp932::TryFromUtf8(c.utf8), std::nullopt) << c.utf8;
+    for (const std::string& utf8 : {c.utf8, c.utf8 + kMoreText}) {
+      const cp932::Encoding encoding = cp932::Encode(utf8);
+      EXPECT_EQ(encoding.problem, c.problem) << utf8;
+      EXPECT_EQ(encoding.faultOffset, c.offset) << utf8;
+      EXPECT_EQ(encoding.faultLength, c.length) << utf8;
+      EXPECT_EQ(cp932::TryFromUtf8(utf8), std::nullopt) << utf8;
+    }
+  }
+}
+
+// The line feeds of what EncodeTo wrote, eight bytes at a time or one, give
+// a refusal its line without another look at the text.
+TEST(Cp932, EncodeToCountsTheLineFeedsItWrote) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"\n\n\n\n\n\n\n\n", 8},
+      {"\n\x0B\n\x0B\n\x0B\n\x0B\n", 5},  // a borrow from a line feed would count the next byte
+      {"田\n中\r\n太郎 abcdefgh\n", 3},
+      {"1975/08/25 xx 太郎\n\xFF\n", 1},
+  };
+  for (const auto& [utf8, lineFeeds] : cases) {
+    std::string out(utf8.size(), '\0');
+    EXPECT_EQ(cp932::EncodeTo(utf8, out.data()).lineFeeds, lineFeeds) << utf8;
   }
 }
 
