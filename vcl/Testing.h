@@ -35,8 +35,8 @@ struct FormLook {
   String fontFamily;
   int fontPixelHeight;
   String fontFace;  // the face drawn: the family or its substitute
-  bool hasIcon;
-  int dpi;  // the screen's, which the layout and the font are scaled for
+  int iconSizes;    // how many sizes of its icon the system has to pick from
+  int dpi;          // the screen's, which the layout and the font are scaled for
 };
 
 // Shows `form` and returns once the system has put it on the screen.

@@ -42,7 +42,8 @@ TEST_F(TForm1Test, WindowAsDesigned) {
   EXPECT_EQ(look.fontFamily, String("ＭＳ Ｐゴシック"));
   EXPECT_EQ(look.fontPixelHeight, 12);
   EXPECT_EQ(look.fontFace, String("IPAPGothic"));
-  EXPECT_TRUE(look.hasIcon);
+  // The icon in more than one size, for the title bar and the task switcher.
+  EXPECT_GE(look.iconSizes, 2);
   // Run at another scale (KORVEL_TEST_DPI), the same design values come back.
   const char* dpi = std::getenv("KORVEL_TEST_DPI");
   EXPECT_EQ(look.dpi, dpi ? std::atoi(dpi) : 96);

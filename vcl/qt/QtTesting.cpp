@@ -46,7 +46,7 @@ FormLook LookOf(const TForm& form) {
   return {qt::FromQt(window.windowTitle()), window.frameGeometry().x(), window.frameGeometry().y(), window.width(),
           window.height(), window.minimumSize() != window.maximumSize(), qt::FromQt(window.font().family()),
           window.font().pixelSize(), qt::FromQt(QFontInfo(window.font()).family()),
-          !window.windowIcon().availableSizes().isEmpty(),
+          static_cast<int>(window.windowIcon().availableSizes().size()),
           // Qt scales by itself: the layout's pixels are device-independent,
           // drawn at this many device pixels each.
           qRound(96 * window.windowHandle()->devicePixelRatio())};

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <set>
 
 #include "vcl/Testing.h"
 #include "vcl/win32/Win32Native.h"
@@ -18,6 +19,22 @@ using win32::Win32Form;
 const Win32Control& NativeOf(const TControl& control) { return static_cast<const Win32Control&>(control.Native()); }
 HWND HandleOf(const TControl& control) { return NativeOf(control).Handle(); }
 const Win32Form& NativeOf(const TForm& form) { return static_cast<const Win32Form&>(form.Native()); }
+
+// The sizes of the window's big and small icon that differ.
+int IconSizesOf(HWND window) {
+  std::set<LONG> widths;
+  for (WPARAM kind : {ICON_BIG, ICON_SMALL}) {
+    auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind, 0));
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) continue;
+    BITMAP mask{};
+    GetObjectW(info.hbmMask, sizeof mask, &mask);
+    widths.insert(mask.bmWidth);
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+  }
+  return static_cast<int>(widths.size());
+}
 
 UINT VirtualKey(Key key) {
   switch (key) {
@@ -100,7 +117,7 @@ FormLook LookOf(const TForm& form) {
           native.FontFamily(),
           win32::Unscale(-font.lfHeight, dpi),
           String(reinterpret_cast<const char16_t*>(face)),
-          SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0 && SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0,
+          IconSizesOf(window),
           dpi};
 }
 
