@@ -66,6 +66,15 @@ foreach(page tbl2pdb pdb2tbl korvel-converter)
       -m ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page}.1.in -p ${CMAKE_CURRENT_SOURCE_DIR}/doc/man.ja.po
       -l ${CMAKE_CURRENT_BINARY_DIR}/man/ja/${page}.1.in
     OUTPUT_QUIET ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  # groff breaks Japanese between characters only with its Japanese macros;
+  # without them a sentence runs past the margin. Justified, the few spaces
+  # would stretch wide: the lines keep a ragged right edge.
+  file(READ ${CMAKE_CURRENT_BINARY_DIR}/man/ja/${page}.1.in japanese)
+  string(REGEX REPLACE "(\n\\.TH [^\n]*\n)" "\\1.mso ja.tmac\n.ad l\n" japanese "${japanese}")
+  if(NOT japanese MATCHES "\n\\.mso ja\\.tmac\n")
+    message(FATAL_ERROR "the Japanese ${page}(1) has no .TH line")
+  endif()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/man/ja/${page}.1.in "${japanese}")
   foreach(language en ja)
     if(language STREQUAL en)
       set(source doc/${page}.1.in)
