@@ -119,15 +119,9 @@ std::string SourceFolder(std::string_view source) {
   return std::string(source.substr(0, source.size() - korvel::FileNamePart(source).size()));
 }
 
-std::string ShownYear(const korvel::YearBytes& year) {
-  return korvel::cp932::EscapedBytes(std::string_view(year.data(), year.size()),
-                                     [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F; });
-}
-
 void ListRecords(const Options& options) {
   const auto print = [](const korvel::Record& record) {
-    korvel::cli::Printf(stdout, "%s/%02u/%02u %s\n", ShownYear(record.year).c_str(), record.month, record.day,
-                        korvel::cli::ShownText(record.text).c_str());
+    korvel::cli::Printf(stdout, "%s\n", korvel::cli::ListLine(record).c_str());
   };
   korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, print, true, options.encoding);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

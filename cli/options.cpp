@@ -63,8 +63,6 @@ void WarnOfOtherNames(messages::Language language, std::string_view program, con
                                {{"path", ShownPath(output)}, {"count", std::to_string(names)}}));
 }
 
-std::string ShownText(std::string_view bytes) { return Printable(cp932::ToUtf8(bytes)); }
-
 messages::Language StartProgram() {
   std::setlocale(LC_ALL, "");
   gTerminalTakesUtf8 = platform::LocaleTakesUtf8();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/listing.h"
 #include "cli/option_table.h"
 #include "convert/error.h"
 #include "convert/messages/messages.h"
@@ -66,10 +67,6 @@ void ReportWarning(messages::Language language, std::string_view program, const 
 // which still name the old file.
 void WarnOfOtherNames(messages::Language language, std::string_view program, const std::filesystem::path& output,
                       std::uint64_t names);
-
-// Code page 932 bytes for the terminal, as UTF-8: neither undecodable bytes
-// nor control bytes, which could drive it, raw.
-std::string ShownText(std::string_view bytes);
 
 // Sets the user's locale, so that the system's reasons for failures come in
 // their language too, and returns that language: English where the locale's

@@ -1,0 +1,185 @@
+// What the page asks of the conversion, in bytes: no file of emscripten's is
+// involved. Every answer is an object; a refusal is {message} in the user's
+// language, so that no exception crosses into JavaScript.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/listing.h"
+#include "convert/cp932.h"
+#include "convert/error.h"
+#include "convert/file_names.h"
+#include "convert/format/byte_sink.h"
+#include "convert/format/list_source.h"
+#include "convert/format/pdb_reader.h"
+#include "convert/messages/messages.h"
+#include "convert/text.h"
+#include "convert/to_database.h"
+#include "convert/to_list.h"
+
+namespace korvel::web {
+namespace {
+
+using emscripten::val;
+using messages::Language;
+using messages::Msg;
+
+Language PageLanguage() { return messages::UserLanguage(); }
+
+DataKind KindOf(int kind) { return kind == 1 ? DataKind::Anniversary : DataKind::Birthday; }
+
+// A copy in JavaScript's memory, which outlives the module's buffer.
+val Bytes(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), data));
+}
+
+val Refusal(const std::string& message) {
+  val answer = val::object();
+  answer.set("message", message);
+  return answer;
+}
+
+// Runs `work`; a failure becomes the refusal the programs would say.
+template <class Work>
+val Answer(Work work) {
+  try {
+    return work();
+  } catch (const ConvertError& error) {
+    return Refusal(error.Describe(PageLanguage()));
+  } catch (const std::exception& error) {
+    return Refusal(error.what());
+  }
+}
+
+val Lines(const std::vector<std::string>& lines) {
+  val array = val::array();
+  for (const std::string& line : lines) array.call<void>("push", line);
+  return array;
+}
+
+std::string LanguageTag() { return PageLanguage() == Language::Japanese ? "ja" : "en"; }
+
+// The page's own sentences, by the names its script uses.
+val Texts() {
+  const Language language = PageLanguage();
+  val texts = val::object();
+  const auto put = [&](const char* name, Msg id) { texts.set(name, messages::Text(language, id)); };
+  put("intro", Msg::PageIntro);
+  put("convert", Msg::PageConvert);
+  put("dropHint", Msg::PageDropHint);
+  put("chosenNone", Msg::PageNoListChosen);
+  put("preview", Msg::PagePreview);
+  put("noRecords", Msg::PageNoRecordLines);
+  put("readBack", Msg::PageReadBack);
+  put("chooseDatabase", Msg::PageChooseDatabase);
+  put("info", Msg::PageInfo);
+  put("records", Msg::PageRecords);
+  put("downloadList", Msg::PageDownloadList);
+  put("offline", Msg::PageNothingLeaves);
+  return texts;
+}
+
+std::string RecordCountText(std::size_t count) {
+  return messages::CountedText(PageLanguage(), Msg::PageRecordCount, count);
+}
+
+// The window's rule for the names a chosen list suggests.
+val DefaultNames(const std::string& fileName) {
+  val names = val::object();
+  names.set("databaseName", DefaultDbName(fileName));
+  names.set("outputName", DefaultOutputName(fileName));
+  return names;
+}
+
+// How many bytes of code page 932 a database name takes, for the field's limit
+// as the user types; {message} for a name that code page 932 cannot hold.
+val NameBytes(const std::string& name) {
+  return Answer([&] {
+    val answer = val::object();
+    answer.set("bytes", static_cast<double>(cp932::FromUtf8(name).size()));
+    return answer;
+  });
+}
+
+// The records the list gives, as tbl2pdb --list shows them.
+val PreviewList(const std::string& list, const std::string& listName, int kind) {
+  return Answer([&] {
+    std::vector<std::string> lines;
+    ListBytes source(list, listName);
+    ForEachRecord(source, KindOf(kind), [&](const Record& record) { lines.push_back(cli::ListLine(record)); });
+    val answer = val::object();
+    answer.set("lines", Lines(lines));
+    answer.set("count", RecordCountText(lines.size()));
+    return answer;
+  });
+}
+
+// The database of the list, as tbl2pdb writes it, and what was written.
+val ConvertList(const std::string& list, const std::string& listName, int kind, const std::string& name,
+                const std::string& outputName) {
+  return Answer([&] {
+    const std::string databaseName = PreparedDbName(cp932::FromUtf8(name));
+    if (outputName.empty()) throw ConvertError(Msg::OutputPathEmpty);
+    ListBytes source(list, listName);
+    DatabaseWriter writer(source, KindOf(kind));
+    StringSink database;
+    writer.WriteTo(database, databaseName);
+    val answer = val::object();
+    answer.set("bytes", Bytes(database.bytes()));
+    answer.set("summary", messages::CountedText(PageLanguage(), Msg::WroteDatabase, writer.records(),
+                                                {{"path", Printable(outputName)},
+                                                 {"name", cp932::ToUtf8(databaseName)}}));
+    return answer;
+  });
+}
+
+// A database read strictly, as pdb2tbl reads it: its --info, its records, and
+// the list that gives it again; or why no list is written, as pdb2tbl says it.
+val ReadDatabase(const std::string& bytes, const std::string& fileName) {
+  return Answer([&] {
+    const Language language = PageLanguage();
+    const PdbDatabase db = ReadPdb(bytes, fileName);
+    std::vector<std::string> records;
+    for (const PdbRecord& record : db.records) {
+      records.push_back(cli::ListLine({record.year, record.month, record.day, record.text}));
+    }
+    val answer = val::object();
+    answer.set("info", cli::InfoText(language, db));
+    answer.set("lines", Lines(records));
+    answer.set("count", RecordCountText(records.size()));
+    answer.set("listName", DefaultDbName(fileName) + ".tbl");
+    StringSink list;
+    const ListOutcome outcome = DatabaseToList(bytes, fileName, UncarriedPolicy::Refuse, list);
+    if (outcome.written) {
+      answer.set("list", Bytes(list.bytes()));
+    } else {
+      std::vector<std::string> problems;
+      for (const UncarriedRecord& record : outcome.uncarried) {
+        problems.push_back(cli::UncarriedText(language, Msg::RecordFitsNoLine, record));
+      }
+      problems.push_back(cli::NothingWrittenText(language, outcome.uncarried.size(), db.records.size()));
+      answer.set("problems", Lines(problems));
+    }
+    return answer;
+  });
+}
+
+}  // namespace
+}  // namespace korvel::web
+
+EMSCRIPTEN_BINDINGS(korvel) {
+  using namespace korvel::web;
+  emscripten::function("language", &LanguageTag);
+  emscripten::function("texts", &Texts);
+  emscripten::function("defaultNames", &DefaultNames);
+  emscripten::function("nameBytes", &NameBytes);
+  emscripten::function("previewList", &PreviewList);
+  emscripten::function("convertList", &ConvertList);
+  emscripten::function("readDatabase", &ReadDatabase);
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Makes the page one self-contained HTML file: its style, the module's script
+and the page's script inline, the module's WebAssembly gzipped as base64
+(its tables shrink to a third; the browser's DecompressionStream opens it), and a
+Content-Security-Policy that allows exactly those and nothing from elsewhere.
+
+  make_page.py INDEX.html PAGE.css PAGE.js MODULE.js MODULE.wasm VERSION OUT.html
+  make_page.py --check-size OUT.html"""
+import base64
+import gzip
+import hashlib
+import sys
+
+MAX_BYTES = 250 * 1024
+MAX_GZIPPED_BYTES = 100 * 1024
+
+
+def source_hash(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii") + "'"
+
+
+def make_page(index, style, page_script, module_script, wasm, version):
+    script = module_script.strip() + "\n" + page_script.strip() + "\n"
+    for marker in ("</script", "<!--"):
+        if marker in script.lower():
+            raise SystemExit(f"make_page: the script holds {marker!r}, which would end its element")
+    # No default source; the one script and the one style by their hashes;
+    # WebAssembly compiled from the bytes the script hands over.
+    policy = "; ".join([
+        "default-src 'none'",
+        f"script-src {source_hash(script)} 'wasm-unsafe-eval'",
+        f"style-src {source_hash(style)}",
+        "img-src 'none'",
+        "base-uri 'none'",
+        "form-action 'none'",
+    ])
+    page = index
+    for marker, value in (("@CSP@", policy), ("@STYLE@", style), ("@WASM@", base64.b64encode(gzip.compress(wasm, 9, mtime=0)).decode("ascii")),
+                          ("@SCRIPT@", script), ("@VERSION@", version)):
+        page = page.replace(marker, value)
+    return page
+
+
+def check_size(path):
+    with open(path, "rb") as page:
+        data = page.read()
+    gzipped = len(gzip.compress(data, 9))
+    print(f"{path}: {len(data)} bytes, {gzipped} gzipped")
+    if len(data) > MAX_BYTES or gzipped > MAX_GZIPPED_BYTES:
+        print(f"more than {MAX_BYTES} bytes or {MAX_GZIPPED_BYTES} gzipped", file=sys.stderr)
+        return 1
+    return 0
+
+
+def main(args):
+    if len(args) == 2 and args[0] == "--check-size":
+        return check_size(args[1])
+    if len(args) != 7:
+        print(__doc__, file=sys.stderr)
+        return 2
+    index_path, style_path, page_path, module_path, wasm_path, version, out_path = args
+
+    def read(path):
+        with open(path, encoding="utf-8") as text:
+            return text.read()
+
+    with open(wasm_path, "rb") as wasm:
+        page = make_page(read(index_path), read(style_path), read(page_path), read(module_path), wasm.read(), version)
+    with open(out_path, "w", encoding="utf-8") as out:
+        out.write(page)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
