@@ -38,11 +38,21 @@ char32_t Composed(char32_t base, char32_t mark) {
   return found == end ? kNoCharacter : found->composed;
 }
 
-template <std::size_t N>
-char32_t Lookup(const DecodeEntry (&table)[N], std::uint16_t bytes) {
-  const auto* found = std::lower_bound(std::begin(table), std::end(table), bytes,
-                                       [](const DecodeEntry& entry, std::uint16_t key) { return entry.bytes < key; });
-  return found == std::end(table) || found->bytes != bytes ? kNoCharacter : found->codePoint;
+std::uint16_t BytesOfSlot(std::uint16_t slot) {
+  return static_cast<std::uint16_t>((kDoubleLeads[slot / kTrailCount] << 8) | (kTrailFirst + slot % kTrailCount));
+}
+
+char32_t DecodeSingle(unsigned char byte) {
+  const auto* found = std::lower_bound(std::begin(kDecodeSingleTable), std::end(kDecodeSingleTable), byte,
+                                       [](const DecodeEntry& entry, unsigned char key) { return entry.bytes < key; });
+  return found == std::end(kDecodeSingleTable) || found->bytes != byte ? kNoCharacter : found->codePoint;
+}
+
+char32_t DecodeDouble(unsigned char lead, unsigned char trail) {
+  const unsigned row = kRowOfLead[lead];
+  if (row == 0xFF || trail < kTrailFirst || trail >= kTrailFirst + kTrailCount) return kNoCharacter;
+  const std::uint16_t codePoint = kDoubleRows[row * kTrailCount + (trail - kTrailFirst)];
+  return codePoint == 0 ? kNoCharacter : codePoint;
 }
 
 // The character at the front of code page 932 `bytes` and its length; kNoCharacter
@@ -50,10 +60,9 @@ char32_t Lookup(const DecodeEntry (&table)[N], std::uint16_t bytes) {
 std::pair<char32_t, std::size_t> DecodeCp932(std::string_view bytes) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
   if (lead < 0x80) return {lead, 1};
-  if (const char32_t single = Lookup(kDecodeSingleTable, lead); single != kNoCharacter) return {single, 1};
+  if (const char32_t single = DecodeSingle(lead); single != kNoCharacter) return {single, 1};
   if (bytes.size() < 2) return {kNoCharacter, 1};
-  const auto pair = static_cast<std::uint16_t>((lead << 8) | static_cast<unsigned char>(bytes[1]));
-  const char32_t double_ = Lookup(kDecodeDoubleTable, pair);
+  const char32_t double_ = DecodeDouble(lead, static_cast<unsigned char>(bytes[1]));
   return {double_, double_ == kNoCharacter ? 1 : 2};
 }
 
@@ -158,7 +167,8 @@ namespace {
 const std::uint16_t* EncodeTableByCodePoint() {
   static const std::vector<std::uint16_t> table = [] {
     std::vector<std::uint16_t> byCodePoint(0x10000, 0);
-    for (const EncodeEntry& entry : kEncodeTable) byCodePoint[entry.codePoint] = entry.bytes;
+    for (const std::uint16_t slot : kEncodeSlots) byCodePoint[kDoubleRows[slot]] = BytesOfSlot(slot);
+    for (const EncodeEntry& entry : kEncodeOthers) byCodePoint[entry.codePoint] = entry.bytes;
     return byCodePoint;
   }();
   return table.data();
