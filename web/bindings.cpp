@@ -39,6 +39,15 @@ val Bytes(std::string_view bytes) {
   return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), data));
 }
 
+// The bytes of a Uint8Array, copied in one step: embind's own std::string
+// takes a byte at a time, which a list of tens of MB would feel.
+std::string BytesOf(const val& array) {
+  std::string bytes(array["length"].as<std::size_t>(), '\0');
+  auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+  val(emscripten::typed_memory_view(bytes.size(), data)).call<void>("set", array);
+  return bytes;
+}
+
 val Refusal(const std::string& message) {
   val answer = val::object();
   answer.set("message", message);
@@ -57,6 +66,25 @@ val Answer(Work work) {
   }
 }
 
+// Records one a line, as the programs print them, and how many.
+class Listing {
+ public:
+  void Add(const Record& record) {
+    if (records_ > 0) text_ += '\n';
+    text_ += cli::ListLine(record);
+    ++records_;
+  }
+  void PutInto(val& answer) const {
+    answer.set("listing", text_);
+    answer.set("records", static_cast<double>(records_));
+    answer.set("count", messages::CountedText(PageLanguage(), Msg::PageRecordCount, records_));
+  }
+
+ private:
+  std::string text_;
+  std::size_t records_ = 0;
+};
+
 val Lines(const std::vector<std::string>& lines) {
   val array = val::array();
   for (const std::string& line : lines) array.call<void>("push", line);
@@ -74,6 +102,7 @@ val Texts() {
   put("convert", Msg::PageConvert);
   put("dropHint", Msg::PageDropHint);
   put("chosenNone", Msg::PageNoListChosen);
+  put("noDatabaseChosen", Msg::PageNoDatabaseChosen);
   put("preview", Msg::PagePreview);
   put("noRecords", Msg::PageNoRecordLines);
   put("readBack", Msg::PageReadBack);
@@ -83,10 +112,6 @@ val Texts() {
   put("downloadList", Msg::PageDownloadList);
   put("offline", Msg::PageNothingLeaves);
   return texts;
-}
-
-std::string RecordCountText(std::size_t count) {
-  return messages::CountedText(PageLanguage(), Msg::PageRecordCount, count);
 }
 
 // The window's rule for the names a chosen list suggests.
@@ -108,22 +133,23 @@ val NameBytes(const std::string& name) {
 }
 
 // The records the list gives, as tbl2pdb --list shows them.
-val PreviewList(const std::string& list, const std::string& listName, int kind) {
+val PreviewList(const val& listBytes, const std::string& listName, int kind) {
   return Answer([&] {
-    std::vector<std::string> lines;
+    const std::string list = BytesOf(listBytes);
+    Listing listing;
     ListBytes source(list, listName);
-    ForEachRecord(source, KindOf(kind), [&](const Record& record) { lines.push_back(cli::ListLine(record)); });
+    ForEachRecord(source, KindOf(kind), [&](const Record& record) { listing.Add(record); });
     val answer = val::object();
-    answer.set("lines", Lines(lines));
-    answer.set("count", RecordCountText(lines.size()));
+    listing.PutInto(answer);
     return answer;
   });
 }
 
 // The database of the list, as tbl2pdb writes it, and what was written.
-val ConvertList(const std::string& list, const std::string& listName, int kind, const std::string& name,
+val ConvertList(const val& listBytes, const std::string& listName, int kind, const std::string& name,
                 const std::string& outputName) {
   return Answer([&] {
+    const std::string list = BytesOf(listBytes);
     const std::string databaseName = PreparedDbName(cp932::FromUtf8(name));
     if (outputName.empty()) throw ConvertError(Msg::OutputPathEmpty);
     ListBytes source(list, listName);
@@ -141,18 +167,16 @@ val ConvertList(const std::string& list, const std::string& listName, int kind, 
 
 // A database read strictly, as pdb2tbl reads it: its --info, its records, and
 // the list that gives it again; or why no list is written, as pdb2tbl says it.
-val ReadDatabase(const std::string& bytes, const std::string& fileName) {
+val ReadDatabase(const val& databaseBytes, const std::string& fileName) {
   return Answer([&] {
+    const std::string bytes = BytesOf(databaseBytes);
     const Language language = PageLanguage();
     const PdbDatabase db = ReadPdb(bytes, fileName);
-    std::vector<std::string> records;
-    for (const PdbRecord& record : db.records) {
-      records.push_back(cli::ListLine({record.year, record.month, record.day, record.text}));
-    }
+    Listing listing;
+    for (const PdbRecord& record : db.records) listing.Add({record.year, record.month, record.day, record.text});
     val answer = val::object();
     answer.set("info", cli::InfoText(language, db));
-    answer.set("lines", Lines(records));
-    answer.set("count", RecordCountText(records.size()));
+    listing.PutInto(answer);
     answer.set("listName", DefaultDbName(fileName) + ".tbl");
     StringSink list;
     const ListOutcome outcome = DatabaseToList(bytes, fileName, UncarriedPolicy::Refuse, list);

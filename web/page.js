@@ -53,7 +53,7 @@
     $("download-list").textContent = texts.downloadList;
     $("offline").textContent = texts.offline;
     $("source-name").placeholder = texts.chosenNone;
-    $("pdb-name").placeholder = texts.chosenNone;
+    $("pdb-name").placeholder = texts.noDatabaseChosen;
 
     let list = null; // {name, bytes}
     const kind = () => Number(document.querySelector("input[name=kind]:checked").value);
@@ -73,9 +73,9 @@
         return;
       }
       Show($("preview-count"), preview.count);
-      Show($("preview-warning"), preview.lines.length === 0 ? texts.noRecords : "");
-      lines.textContent = preview.lines.join("\n");
-      lines.hidden = preview.lines.length === 0;
+      Show($("preview-warning"), preview.records === 0 ? texts.noRecords : "");
+      lines.textContent = preview.listing;
+      lines.hidden = preview.records === 0;
     }
 
     async function TakeList(file) {
@@ -123,6 +123,8 @@
       const output = $("output-name").value;
       // As the window's button: nothing happens while a field is empty.
       if (!list || name === "" || output === "") return;
+      // Measured as "korvel-convert" (User Timing), from the click to the download.
+      const started = performance.now();
       const status = $("status");
       status.textContent = kBusyCaption;
       await NextPaint();
@@ -133,6 +135,7 @@
           return;
         }
         Save(written.bytes, output);
+        performance.measure("korvel-convert", { start: started });
       } finally {
         status.textContent = kIdleCaption;
       }
@@ -152,8 +155,8 @@
       Show($("read-message"), read.problems ? read.problems.join("\n") : "");
       $("pdb-info").textContent = read.info;
       $("pdb-count").textContent = read.count;
-      $("pdb-lines").textContent = read.lines.join("\n");
-      $("pdb-lines").hidden = read.lines.length === 0;
+      $("pdb-lines").textContent = read.listing;
+      $("pdb-lines").hidden = read.records === 0;
       if (read.list) listBack = { name: read.listName, bytes: read.list };
       $("download-list").hidden = !listBack;
     }

@@ -1,0 +1,191 @@
+// The page's module under node against the native programs: the same bytes
+// in both directions on every fixture and the fuzz corpus, the same records
+// and header as --list and --info show them, and the same refusals, in
+// English and Japanese.
+//
+//   node --no-experimental-fetch module_test.js MODULE.js TBL2PDB PDB2TBL SOURCE_DIR
+"use strict";
+
+const { test } = require("node:test");
+const assert = require("node:assert/strict");
+const { spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const [modulePath, tbl2pdb, pdb2tbl, sourceDir] = process.argv.slice(2).map((arg) => path.resolve(arg));
+const kinds = [
+  { name: "birthday", value: 0 },
+  { name: "anniversary", value: 1 },
+];
+const languages = [
+  { tag: "en", locale: "C.UTF-8", navigator: ["en-US", "ja"] },
+  { tag: "ja", locale: "ja_JP.UTF-8", navigator: ["ja-JP", "en"] },
+];
+
+function FilesIn(folder, filter = () => true) {
+  return fs
+    .readdirSync(folder)
+    .filter(filter)
+    .map((name) => path.join(folder, name))
+    .sort();
+}
+
+// Every file the tests keep: lists, databases and the fuzzers' seeds.
+const data = path.join(sourceDir, "tests/data");
+const corpus = path.join(sourceDir, "tests/fuzz/corpus");
+const lists = [
+  ...FilesIn(data, (name) => name.endsWith(".tbl")),
+  path.join(sourceDir, "examples/friends.tbl"),
+  ...FilesIn(path.join(corpus, "conversion")),
+  ...FilesIn(path.join(corpus, "line_rules")),
+];
+const databases = [...FilesIn(data, (name) => name.endsWith(".pdb")), ...FilesIn(path.join(corpus, "pdb_reader"))];
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-web-test-"));
+process.on("exit", () => fs.rmSync(work, { recursive: true, force: true }));
+
+// A native program run in `folder` on bare file names, so that its messages
+// name files as the page's do.
+function Native(program, args, folder, locale = "C.UTF-8") {
+  const run = spawnSync(program, args, {
+    cwd: folder,
+    env: { PATH: process.env.PATH, LC_ALL: locale, LANGUAGE: "" },
+  });
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString("utf8") };
+}
+
+// The sentences after "PROGRAM: error: ", one a line.
+function Refusals(program, stderr) {
+  const prefix = `${program}: `;
+  return stderr
+    .split("\n")
+    .filter((line) => line.startsWith(prefix))
+    .map((line) => line.slice(prefix.length).replace(/^(error|エラー): /, ""));
+}
+
+// A copy of `file` in a folder of its own under the same name.
+function Staged(file) {
+  const folder = fs.mkdtempSync(path.join(work, "case-"));
+  fs.copyFileSync(file, path.join(folder, path.basename(file)));
+  return folder;
+}
+
+function FirstDifference(a, b) {
+  const length = Math.min(a.length, b.length);
+  for (let i = 0; i < length; ++i) if (a[i] !== b[i]) return i;
+  return a.length === b.length ? -1 : length;
+}
+
+function AssertSameBytes(actual, expected, what) {
+  const at = FirstDifference(Buffer.from(actual), Buffer.from(expected));
+  assert.equal(at, -1, `${what}: first difference at offset ${at} (${actual.length} against ${expected.length} bytes)`);
+}
+
+let core;
+async function Core() {
+  if (!core) core = await require(modulePath)();
+  return core;
+}
+
+function InLanguage(language) {
+  globalThis.navigator = { languages: language.navigator };
+}
+
+test("lists give the native program's database, records and refusals, for both kinds", async () => {
+  const module = await Core();
+  InLanguage(languages[0]);
+  for (const list of lists) {
+    const name = path.basename(list);
+    const bytes = fs.readFileSync(list);
+    const folder = Staged(list);
+    for (const kind of kinds) {
+      const what = `${name} as ${kind.name}`;
+      const native = Native(tbl2pdb, ["-k", kind.name, "-n", "友達", "-o", "out.pdb", name], folder);
+      const written = module.convertList(bytes, name, kind.value, "友達", "out.pdb");
+      if (native.status === 0) {
+        assert.equal(written.message, undefined, what);
+        AssertSameBytes(written.bytes, fs.readFileSync(path.join(folder, "out.pdb")), what);
+      } else {
+        assert.deepEqual([written.message], Refusals("tbl2pdb", native.stderr), what);
+      }
+      const listed = Native(tbl2pdb, ["-k", kind.name, "--list", name], folder);
+      const preview = module.previewList(bytes, name, kind.value);
+      assert.equal(listed.status, 0, what);
+      assert.equal(preview.records ? preview.listing + "\n" : "", listed.stdout.toString("utf8"), what);
+    }
+  }
+});
+
+test("databases give the native program's list, header and refusals", async () => {
+  const module = await Core();
+  InLanguage(languages[0]);
+  // The fixtures, what the lists above convert into, and files that are no database.
+  const converted = lists.map((list, i) => {
+    const out = path.join(work, `converted-${i}.pdb`);
+    fs.writeFileSync(out, module.convertList(fs.readFileSync(list), "list", i % 2, "友達", "out.pdb").bytes);
+    return out;
+  });
+  for (const database of [...databases, ...converted, ...lists]) {
+    const name = path.basename(database);
+    const bytes = fs.readFileSync(database);
+    const folder = Staged(database);
+    const native = Native(pdb2tbl, ["-o", "out.tbl", name], folder);
+    const read = module.readDatabase(bytes, name);
+    if (native.status === 0) {
+      assert.equal(read.message, undefined, name);
+      assert.equal(read.problems, undefined, name);
+      AssertSameBytes(read.list, fs.readFileSync(path.join(folder, "out.tbl")), name);
+    } else if (read.message !== undefined) {
+      assert.deepEqual([read.message], Refusals("pdb2tbl", native.stderr), name);
+    } else {
+      assert.deepEqual(read.problems, Refusals("pdb2tbl", native.stderr), name);
+    }
+    const info = Native(pdb2tbl, ["--info", name], folder);
+    if (info.status === 0) assert.equal(read.info, info.stdout.toString("utf8"), name);
+  }
+});
+
+test("refusals are the programs' sentences in the browser's language", async () => {
+  const module = await Core();
+  const folder = Staged(path.join(sourceDir, "examples/friends.tbl"));
+  const list = fs.readFileSync(path.join(folder, "friends.tbl"));
+  fs.writeFileSync(path.join(folder, "short.pdb"), Buffer.alloc(20));
+  const many = Buffer.from("2000/01/01 xx A\n".repeat(65536));
+  fs.writeFileSync(path.join(folder, "many.tbl"), many);
+  for (const language of languages) {
+    InLanguage(language);
+    const cases = [
+      [module.convertList(list, "friends.tbl", 0, "☃", "out.pdb"), ["-n", "☃", "friends.tbl"]],
+      [module.convertList(many, "many.tbl", 0, "many", "out.pdb"), ["-n", "many", "many.tbl"]],
+    ];
+    for (const [written, args] of cases) {
+      const native = Native(tbl2pdb, args, folder, language.locale);
+      assert.notEqual(native.status, 0, args.join(" "));
+      assert.deepEqual([written.message], Refusals("tbl2pdb", native.stderr), `${language.tag}: ${args.join(" ")}`);
+    }
+    const native = Native(pdb2tbl, ["short.pdb"], folder, language.locale);
+    const read = module.readDatabase(fs.readFileSync(path.join(folder, "short.pdb")), "short.pdb");
+    assert.deepEqual([read.message], Refusals("pdb2tbl", native.stderr), language.tag);
+  }
+  assert.equal(module.language(), "ja");
+  InLanguage(languages[0]);
+  assert.equal(module.language(), "en");
+});
+
+test("names follow the window's rule and the database name's 31 bytes", async () => {
+  const module = await Core();
+  InLanguage(languages[0]);
+  const cases = [
+    ["friends.tbl", "friends", "friends.pdb"],
+    ["friends.data.tbl", "friends.data", "friends.data.pdb"],
+    [".tbl", "", ".pdb"],
+    ["友達", "友達", "友達.pdb"],
+  ];
+  for (const [file, databaseName, outputName] of cases) {
+    assert.deepEqual({ ...module.defaultNames(file) }, { databaseName, outputName }, file);
+  }
+  assert.equal(module.nameBytes("あいう").bytes, 6);
+  assert.equal(module.nameBytes("ｱ").bytes, 1);
+  assert.match(module.nameBytes("☃").message, /☃/);
+});
