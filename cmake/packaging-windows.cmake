@@ -1,6 +1,11 @@
-# The Windows zip (script/windows: cpack -G ZIP): the programs with the README
-# and the licence, in one folder named after the version.
+# The Windows zip (script/windows: cpack -G ZIP): the programs with the README,
+# the licence and the web page, in one folder named after the version.
 install(FILES README.md LICENSE DESTINATION .)
+# The web page (script/web), for a computer where nothing may be installed.
+set(KORVEL_WEB_PAGE "" CACHE FILEPATH "The web page's HTML file (script/web), shipped in the zip")
+if(KORVEL_WEB_PAGE)
+  install(FILES ${KORVEL_WEB_PAGE} DESTINATION .)
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME korvel-converter)

@@ -11,7 +11,7 @@ set(docdir share/doc/${KORVEL_PACKAGE_NAME})
 # table of pictures at its top goes.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md LICENSE)
 file(READ README.md readme)
-string(REGEX REPLACE "\n\\|[^\n]*\\|\n\\|---\\|---\\|\n(\\| !\\[[^\n]*\n)+" "" readme "${readme}")
+string(REGEX REPLACE "\n\\|[^\n]*\\|\n\\|(---\\|)+\n(\\| !\\[[^\n]*\n)+" "" readme "${readme}")
 if(readme MATCHES "!\\[")
   message(FATAL_ERROR "README.md shows a picture that the package would not carry")
 endif()
@@ -98,6 +98,13 @@ endforeach()
 add_custom_target(manpages ALL DEPENDS ${manpages} ${manpages_ja})
 install(FILES ${manpages} DESTINATION share/man/man1)
 install(FILES ${manpages_ja} DESTINATION share/man/ja/man1)
+
+# The web page (script/web), which converts in any browser from this folder.
+set(KORVEL_WEB_PAGE "" CACHE FILEPATH "The web page's HTML file (script/web), shipped in the package")
+if(KORVEL_WEB_PAGE)
+  install(FILES ${KORVEL_WEB_PAGE} DESTINATION share/${KORVEL_PACKAGE_NAME})
+  install(FILES cmake/lintian-overrides DESTINATION share/lintian/overrides RENAME ${KORVEL_PACKAGE_NAME})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KORVEL_PACKAGE_NAME})

@@ -12,6 +12,7 @@
 
 #include "cli/listing.h"
 #include "convert/cp932.h"
+#include "convert/encoding.h"
 #include "convert/error.h"
 #include "convert/file_names.h"
 #include "convert/format/byte_sink.h"
@@ -132,10 +133,22 @@ val NameBytes(const std::string& name) {
   });
 }
 
+// A list as the line rules read it: code page 932 as it stands; UTF-8 and
+// UTF-16 turned into it as tbl2pdb turns them (its --encoding auto).
+std::string InCodePage932(std::string list, const std::string& listName) {
+  const Detection detection = DetectEncoding(list, true);
+  if (detection.encoding == ListEncoding::Cp932) return list;
+  ListTranscoder transcoder(detection, listName);
+  const std::size_t rawBytes = list.size();
+  list.resize(rawBytes + ListTranscoder::kMaxHeldBytes);
+  list.resize(transcoder.Transcode(list.data(), rawBytes, true));
+  return list;
+}
+
 // The records the list gives, as tbl2pdb --list shows them.
 val PreviewList(const val& listBytes, const std::string& listName, int kind) {
   return Answer([&] {
-    const std::string list = BytesOf(listBytes);
+    const std::string list = InCodePage932(BytesOf(listBytes), listName);
     Listing listing;
     ListBytes source(list, listName);
     ForEachRecord(source, KindOf(kind), [&](const Record& record) { listing.Add(record); });
@@ -145,11 +158,11 @@ val PreviewList(const val& listBytes, const std::string& listName, int kind) {
   });
 }
 
-// The database of the list, as tbl2pdb writes it, and what was written.
+// The database of the list, as tbl2pdb writes it.
 val ConvertList(const val& listBytes, const std::string& listName, int kind, const std::string& name,
                 const std::string& outputName) {
   return Answer([&] {
-    const std::string list = BytesOf(listBytes);
+    const std::string list = InCodePage932(BytesOf(listBytes), listName);
     const std::string databaseName = PreparedDbName(cp932::FromUtf8(name));
     if (outputName.empty()) throw ConvertError(Msg::OutputPathEmpty);
     ListBytes source(list, listName);
@@ -158,9 +171,6 @@ val ConvertList(const val& listBytes, const std::string& listName, int kind, con
     writer.WriteTo(database, databaseName);
     val answer = val::object();
     answer.set("bytes", Bytes(database.bytes()));
-    answer.set("summary", messages::CountedText(PageLanguage(), Msg::WroteDatabase, writer.records(),
-                                                {{"path", Printable(outputName)},
-                                                 {"name", cp932::ToUtf8(databaseName)}}));
     return answer;
   });
 }

@@ -40,6 +40,20 @@ const lists = [
   ...FilesIn(path.join(corpus, "conversion")),
   ...FilesIn(path.join(corpus, "line_rules")),
 ];
+// The example in the encodings of today's editors, which are read as tbl2pdb reads them.
+const example = new TextDecoder("shift_jis").decode(fs.readFileSync(path.join(sourceDir, "examples/friends.tbl")));
+const encoded = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "korvel-web-lists-")), "encoded");
+fs.mkdirSync(encoded);
+for (const [name, bytes] of [
+  ["friends.utf-8.tbl", Buffer.from(example, "utf8")],
+  ["friends.utf-8-bom.tbl", Buffer.from("\ufeff" + example, "utf8")],
+  ["friends.utf-16le.tbl", Buffer.from("\ufeff" + example, "utf16le")],
+  ["snowman.utf-8.tbl", Buffer.from("2000/01/01 xx ☃\n", "utf8")],
+]) {
+  fs.writeFileSync(path.join(encoded, name), bytes);
+  lists.push(path.join(encoded, name));
+}
+process.on("exit", () => fs.rmSync(path.dirname(encoded), { recursive: true, force: true }));
 const databases = [...FilesIn(data, (name) => name.endsWith(".pdb")), ...FilesIn(path.join(corpus, "pdb_reader"))];
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-web-test-"));
@@ -111,8 +125,11 @@ test("lists give the native program's database, records and refusals, for both k
       }
       const listed = Native(tbl2pdb, ["-k", kind.name, "--list", name], folder);
       const preview = module.previewList(bytes, name, kind.value);
-      assert.equal(listed.status, 0, what);
-      assert.equal(preview.records ? preview.listing + "\n" : "", listed.stdout.toString("utf8"), what);
+      if (listed.status === 0) {
+        assert.equal(preview.records ? preview.listing + "\n" : "", listed.stdout.toString("utf8"), what);
+      } else {
+        assert.deepEqual([preview.message], Refusals("tbl2pdb", listed.stderr), what);
+      }
     }
   }
 });
@@ -121,10 +138,12 @@ test("databases give the native program's list, header and refusals", async () =
   const module = await Core();
   InLanguage(languages[0]);
   // The fixtures, what the lists above convert into, and files that are no database.
-  const converted = lists.map((list, i) => {
-    const out = path.join(work, `converted-${i}.pdb`);
-    fs.writeFileSync(out, module.convertList(fs.readFileSync(list), "list", i % 2, "友達", "out.pdb").bytes);
-    return out;
+  const converted = [];
+  lists.forEach((list, i) => {
+    const written = module.convertList(fs.readFileSync(list), "list", i % 2, "友達", "out.pdb");
+    if (written.message) return;
+    converted.push(path.join(work, `converted-${i}.pdb`));
+    fs.writeFileSync(converted.at(-1), written.bytes);
   });
   for (const database of [...databases, ...converted, ...lists]) {
     const name = path.basename(database);
