@@ -62,7 +62,8 @@ function NativeRefusal(program, args, locale, folder) {
 
 // A page in a context of its own, in `locale`, with every request it makes.
 async function OpenPage(locale, viewport = { width: 1024, height: 900 }) {
-  const context = await browser.newContext({ locale, viewport, acceptDownloads: true });
+  // Offline, as the page must work without a network.
+  const context = await browser.newContext({ locale, viewport, acceptDownloads: true, offline: true });
   const page = await context.newPage();
   const requests = [];
   context.on("request", (request) => requests.push(request.url()));
@@ -110,6 +111,8 @@ function AssertSameBytes(actual, expected, what) {
 test("a list chosen, previewed and converted downloads the native program's database", async () => {
   const { page, close } = await OpenPage("en-US");
   assert.equal(await page.locator("html").getAttribute("lang"), "en");
+  const policy = await page.locator("meta[http-equiv=Content-Security-Policy]").getAttribute("content");
+  assert.match(policy, /^default-src 'none'; script-src 'sha256-[^ ]+' 'wasm-unsafe-eval'; style-src 'sha256-[^ ]+';/);
   await page.locator("#source-file").setInputFiles(friends);
   await Settled(page.locator("#source-name"), "friends.tbl");
   assert.equal(await page.getByLabel("PalmでのDB名").inputValue(), "friends");
