@@ -139,10 +139,9 @@ std::string InCodePage932(std::string list, const std::string& listName) {
   const Detection detection = DetectEncoding(list, true);
   if (detection.encoding == ListEncoding::Cp932) return list;
   ListTranscoder transcoder(detection, listName);
-  const std::size_t rawBytes = list.size();
-  list.resize(rawBytes + ListTranscoder::kMaxHeldBytes);
-  list.resize(transcoder.Transcode(list.data(), rawBytes, true));
-  return list;
+  std::string turned(list.size() + ListTranscoder::kMaxHeldBytes, '\0');
+  turned.resize(transcoder.Transcode(list, true, turned.data()));
+  return turned;
 }
 
 // The records the list gives, as tbl2pdb --list shows them.
