@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/listing.h"
 #include "cli/encoding_options.h"
+#include "cli/listing.h"
 #include "cli/options.h"
 #include "cli/programs.h"
 #include "convert/conversion.h"
