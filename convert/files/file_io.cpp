@@ -353,9 +353,12 @@ void OutputFile::Commit() {
 }
 
 PdbDatabase ReadPdbFile(const std::filesystem::path& path, bool dashIsStandardInput) {
+  const bool fromStandardInput = IsDash(path, dashIsStandardInput);
+  if (!fromStandardInput && LeadsToDescriptorNotOpenAtStart(path))
+    throw ConvertError(Msg::DatabaseDescriptorNotOpen, {.path = path});
   std::error_code error;
   const platform::FileHandle file =
-      IsDash(path, dashIsStandardInput) ? platform::StandardInput(error) : platform::OpenForReading(path, error);
+      fromStandardInput ? platform::StandardInput(error) : platform::OpenForReading(path, error);
   if (error) ThrowSystemError(messages::Msg::CannotOpenDatabase, path, error);
   // One chunk past the limit is enough to know the file is too large.
   std::string bytes;

@@ -203,6 +203,47 @@ TEST_F(Pdb2TblTest, DashReadsStandardInputThatIsNotTheOutput) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.pdb"});
 }
 
+// Standard output that appends to the database, and descriptor names for
+// descriptors that were not open when the program started: refused before
+// anything is written, the database byte for byte as it was.
+TEST_F(Pdb2TblTest, StreamsThatAreTheDatabaseAndDescriptorsNotOpenAreRefused) {
+  CopyFixture("birthday", "friends.pdb");
+  const std::string isTheDatabase =
+      "pdb2tbl: error: the output file \"-\" is the database itself; choose another output file\n";
+  const struct {
+    const char* label;
+    std::string script;
+    std::string err;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"output appends to standard input",
+       "exec \"$0\" -o - - <friends.pdb >>friends.pdb",
+       isTheDatabase,
+       {"friends.pdb"}},
+      {"output appends to the database", "exec \"$0\" friends.pdb >>friends.pdb", isTheDatabase, {"friends.pdb"}},
+      {"database descriptor closed",
+       "exec 9<&- && exec \"$0\" /dev/fd/9",
+       "pdb2tbl: error: the database \"/dev/fd/9\" names a descriptor that is not open\n",
+       {"friends.pdb"}},
+      {"link to a closed descriptor",
+       "ln -s /proc/self/fd/9 fd.pdb && exec 9<&- && exec \"$0\" fd.pdb",
+       "pdb2tbl: error: the database \"fd.pdb\" names a descriptor that is not open\n",
+       {"fd.pdb", "friends.pdb"}},
+      {"output descriptor closed",
+       "exec 9<&- && exec \"$0\" -o /dev/fd/9 friends.pdb",
+       "pdb2tbl: error: the output file \"/dev/fd/9\" names a descriptor that is not open\n",
+       {"friends.pdb"}},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult run = test::RunProgram({"/bin/bash", "-c", c.script, KORVEL_PDB2TBL}, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << c.label;
+    EXPECT_EQ(run.err, c.err) << c.label;
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "friends.pdb"))) << c.label;
+    EXPECT_EQ(dir.Names(), c.names) << c.label;
+    fs::remove(dir / "fd.pdb");
+  }
+}
+
 TEST_F(Pdb2TblTest, ReplacingAFileWithOtherNamesSaysTheyKeepTheOldContent) {
   CopyFixture("birthday", "friends.pdb");
   WriteFile(dir / "friends.tbl", "previous");
