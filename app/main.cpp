@@ -10,7 +10,7 @@ namespace {
 // Said as the command-line programs say a failure.
 vcl::String NoDisplayMessage() {
   namespace messages = korvel::messages;
-  const messages::Language language = messages::UserLanguage();
+  const messages::Language language = TerminalLanguage();
   return vcl::String::FromUtf8(messages::Text(
       language, messages::Msg::CliError,
       {{"program", "korvel-converter"}, {"message", messages::Text(language, messages::Msg::NoDisplay)}}));

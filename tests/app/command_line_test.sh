@@ -20,5 +20,20 @@ for locale in C.UTF-8 ja_JP.UTF-8; do
   width=$(printf '%s\n' "$out" | LC_ALL=ja_JP.UTF-8 wc -L)
   ((width <= 80)) || fail "--help under $locale has a line of $width columns"
 done
+# Under a locale whose character set is not UTF-8 the answer is English.
+locales=$(mktemp -d)
+trap 'rm -rf "$locales"' EXIT
+localedef -f EUC-JP -i ja_JP "$locales/ja_JP.eucJP" || fail "cannot build the locale ja_JP.eucJP"
+out=$(run LOCPATH="$locales" LC_ALL=ja_JP.eucJP "$program" --help 2>&1) || fail "--help under EUC-JP failed: $out"
+[[ ${out%%$'\n'*} == "Usage: korvel-converter [-h|--help] [--version]" ]] || fail "--help under EUC-JP began \"${out%%$'\n'*}\""
+
+# A failed write is said, status 1.
+for option in --help --version; do
+  err=$(LC_ALL=C.UTF-8 run "$program" "$option" 2>&1 >/dev/full)
+  status=$?
+  [[ $status == 1 && $err == "korvel-converter: error: cannot write to standard output: No space left on device" ]] ||
+    fail "$option to a full disk: status $status, said \"$err\""
+done
+
 ((failures == 0)) && echo "korvel-converter answers --help and --version without a window"
 exit $((failures > 0))

@@ -25,6 +25,9 @@ japanese="korvel-converter: エラー: ディスプレイを開けませんで�
 check "no display" "$english" -u DISPLAY LC_ALL=C.UTF-8
 check "unreachable display" "$english" DISPLAY=:9999 LC_ALL=C.UTF-8
 check "no display, in Japanese" "$japanese" -u DISPLAY LC_ALL=ja_JP.UTF-8
+# The Japanese texts are UTF-8: a terminal of another character set is told in English.
+mkdir "$folder/locales" && localedef -f EUC-JP -i ja_JP "$folder/locales/ja_JP.eucJP" || exit 1
+check "no display, under EUC-JP" "$english" -u DISPLAY LOCPATH="$folder/locales" LC_ALL=ja_JP.eucJP
 if compgen -G 'core*' >/dev/null; then
   echo "a core file was left" >&2
   failures=$((failures + 1))

@@ -178,15 +178,28 @@ TEST_F(Tbl2PdbTest, EveryTextOfTheUsersIsShownEscaped) {
   }
 }
 
-// The Japanese texts are UTF-8: under a locale of another character set, or
-// of none beyond ASCII, messages are English, and other bytes are escaped.
+// The Japanese texts are UTF-8: under a locale of another character set
+// (EUC-JP, built here so that it is there), or of none beyond ASCII, messages
+// are English, the system's reason too, and other bytes are escaped.
 TEST_F(Tbl2PdbTest, MessagesKeepToTheLocalesCharacterSet) {
-  for (const std::string runLocale : {"ja_JP.eucJP", "C"}) {
+  const test::TempDir locales;
+  const std::string withEucJp = "export LOCPATH=" + locales.path().string();
+  ASSERT_EQ(test::RunProgram({"localedef", "-f", "EUC-JP", "-i", "ja_JP", locales / "ja_JP.eucJP"}, dir.path()).err,
+            "");
+  ASSERT_EQ(test::RunInLocale("ja_JP.eucJP", "locale", {"charmap"}, dir.path(), {.shellPrefix = withEucJp}).out,
+            "EUC-JP\n");
+  CopyFixture("friends.tbl");
+  for (const std::string runLocale : {"ja_JP.eucJP", "ja_JP", "C"}) {
     locale = runLocale;
-    EXPECT_EQ(Tbl2Pdb({"友達.tbl"}).err,
+    EXPECT_EQ(Tbl2Pdb({"友達.tbl"}, {.shellPrefix = withEucJp}).err,
               "tbl2pdb: error: cannot open the source list \"\\xE5\\x8F\\x8B\\xE9\\x81\\x94.tbl\": No such file or "
               "directory\n")
         << locale;
+    EXPECT_EQ(Tbl2Pdb({"-v", "-n", "友達", "-o", "n.pdb", "friends.tbl"}, {.shellPrefix = withEucJp}).err,
+              "read friends.tbl as code page 932 (Shift-JIS)\n"
+              "wrote n.pdb: 8 records, database \\xE5\\x8F\\x8B\\xE9\\x81\\x94\n")
+        << locale;
+    EXPECT_EQ(Tbl2Pdb({"--help"}, {.shellPrefix = withEucJp}).out.rfind("Usage: tbl2pdb", 0), 0U) << locale;
   }
 }
 
