@@ -244,7 +244,9 @@ bool IsOrphan(int folderFd, const char* name) {
     return false;
   }
   if ((seen.st_mode & 0777) == 0) return std::time(nullptr) - seen.st_ctime > kUnlockedBirthSeconds;
-  const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // A replaced file's mode may let its owner write it but not read it (0200).
+  int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat opened {};
   const bool orphan = ::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&

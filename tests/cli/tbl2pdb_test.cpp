@@ -801,10 +801,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Killed while the finished file has its hidden name and before it takes the
 // output's: a later run in the folder removes what was left, and leaves alone
-// the hidden file of a writer that is still at that step.
+// the hidden file of a writer that is still at that step. As another user too,
+// over an output its owner may write but not read, as the hidden file is then.
 TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
-  CopyFixture("friends.tbl");
-  WriteFile(dir / "out.pdb", "previous");
   const std::string script = R"sh(
     # Stopped, or gone: a run that never reaches the step must not hang the test.
     stopped() { until [[ ! -e /proc/$1 || $(cut -d' ' -f3 /proc/$1/stat) == T ]]; do sleep 0.01; done; }
@@ -821,13 +820,20 @@ TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
     echo "later: $? $(hidden)"
     kill -CONT $live && wait $live
     echo "live went on: $? $(hidden)")sh";
-  const CliResult run = test::RunProgram({"/bin/bash", "-c", script, KORVEL_TBL2PDB}, dir.path());
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "live: 1\nkilled: 137 2\nlater: 0 1\nlive went on: 0 0\n");
-  EXPECT_EQ(ReadFile(dir / "out.pdb"), "previous");
-  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "live.pdb")));
-  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "later.pdb")));
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.tbl", "later.pdb", "live.pdb", "out.pdb"}));
+  for (const Launch& launch : {Launch{}, Launch{.shellPrefix = "chown nobody friends.tbl out.pdb && chmod 0200 out.pdb",
+                                         .unprivileged = true}}) {
+    SCOPED_TRACE(launch.unprivileged ? "as nobody" : "as the test's user");
+    const test::TempDir folder;
+    fs::copy_file(test::DataPath("friends.tbl"), folder / "friends.tbl");
+    WriteFile(folder / "out.pdb", "previous");
+    const CliResult run = test::RunProgram({"/bin/bash", "-c", script, KORVEL_TBL2PDB}, folder.path(), launch);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "live: 1\nkilled: 137 2\nlater: 0 1\nlive went on: 0 0\n");
+    EXPECT_EQ(ReadFile(folder / "out.pdb"), "previous");
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(folder / "live.pdb")));
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(folder / "later.pdb")));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"friends.tbl", "later.pdb", "live.pdb", "out.pdb"}));
+  }
 }
 
 TEST_F(Tbl2PdbTest, ListShowsControlBytesEscapedAndTextsUpToAZeroByte) {
