@@ -127,6 +127,38 @@ TEST_F(Tbl2PdbWindowsTest, JapanesePathsAndNamesWhateverTheCodePage) {
             "Try 'tbl2pdb --help' for more information.\n");
 }
 
+// Every text of the user's that a message repeats reaches the console
+// escaped: a Windows file name holds no control character, but names, values,
+// options and the list's texts may.
+TEST_F(Tbl2PdbWindowsTest, EveryTextOfTheUsersIsShownEscaped) {
+  CopyFixture("friends.tbl");
+  test::WriteFile(dir.path() / "odd.tbl", "1975/08/25 xx \x1b]0;PWNED\x07\n");
+  const std::string tryHelp = "Try 'tbl2pdb --help' for more information.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"-v", "-n", "A\x1b[31mRED\a", "-o", "n.pdb", "friends.tbl"},
+       "",
+       "read friends.tbl as code page 932 (Shift-JIS)\nwrote n.pdb: 8 records, database A\\x1B[31mRED\\x07\n"},
+      {{"-k", "\x1b[2J", "friends.tbl"},
+       "",
+       "tbl2pdb: error: unknown kind \"\\x1B[2J\" (use birthday or anniversary)\n" + tryHelp},
+      {{"--\x1b[2J", "friends.tbl"}, "", "tbl2pdb: error: unknown option --\\x1B[2J\n" + tryHelp},
+      {{"-n", "\x1b😀", "friends.tbl"},
+       "",
+       "tbl2pdb: error: the database name \"\\x1B😀\" has a character that code page 932 cannot hold: \"😀\"\n" +
+           tryHelp},
+      {{"--list", "odd.tbl"}, "1975/08/25 \\x1B]0;PWNED\\x07\n", ""},
+  };
+  for (const auto& c : cases) {
+    const CliResult run = Tbl2Pdb(c.args);
+    EXPECT_EQ(run.out, c.out) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+  }
+}
+
 // Standard input and output, and a device such as NUL, are used as they are:
 // nothing is created beside them.
 TEST_F(Tbl2PdbWindowsTest, StandardStreamsAndDevicesAreWrittenAsTheyAre) {
