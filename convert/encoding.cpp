@@ -173,6 +173,7 @@ std::size_t ListTranscoder::Transcode(std::string_view raw, bool atEnd, char* ou
   const std::size_t mark = std::min(markLeft_, raw.size());
   markLeft_ -= mark;
   raw.remove_prefix(mark);
+  if (!brokenBytes_.empty()) return GatherBrokenUtf8(raw, atEnd);
   if (detection_.undecided) return Undecided(raw, atEnd, out);
   switch (detection_.encoding) {
     case ListEncoding::Cp932:
@@ -236,12 +237,20 @@ std::size_t ListTranscoder::EncodeUtf8(std::string_view utf8, bool atEnd, char* 
   std::string heldBytes;
   if (!held.empty()) {
     const cp932::Encoding first = cp932::Encode(held);
+    if (first.problem == cp932::Problem::NotUtf8) {
+      const std::string from = held.substr(first.faultOffset) + std::string(rest);
+      return HoldBrokenUtf8(from, LineAt(held, first.faultOffset), atEnd);
+    }
     if (first.problem != cp932::Problem::None) RefuseEncoding(held, first);
     lineFeeds_ += LineFeedsIn(held);
     heldBytes = first.bytes;
   }
   std::copy(heldBytes.begin(), heldBytes.end(), out);
   const cp932::Written body = cp932::EncodeTo(whole, out + heldBytes.size());
+  if (body.problem == cp932::Problem::NotUtf8) {
+    const std::uint64_t line = lineFeeds_ + body.lineFeeds + 1;
+    return heldBytes.size() + body.size + HoldBrokenUtf8(rest.substr(body.faultOffset), line, atEnd);
+  }
   if (body.problem != cp932::Problem::None) {
     RefuseEncoding(whole, {{}, body.problem, body.faultOffset, body.faultLength});
   }
@@ -254,16 +263,26 @@ std::uint64_t ListTranscoder::LineAt(std::string_view text, std::size_t offset) 
   return lineFeeds_ + LineFeedsIn(text.substr(0, offset)) + 1;
 }
 
+// A few bytes from where UTF-8 breaks, within its line, show what stands
+// there; they are gathered from the blocks that follow, so that the refusal
+// says the same however the list was read.
+std::size_t ListTranscoder::HoldBrokenUtf8(std::string_view from, std::uint64_t line, bool atEnd) {
+  brokenBytes_.assign(from.substr(0, kBrokenBytesShown));
+  brokenLine_ = line;
+  return GatherBrokenUtf8({}, atEnd);
+}
+
+std::size_t ListTranscoder::GatherBrokenUtf8(std::string_view raw, bool atEnd) {
+  brokenBytes_.append(raw.substr(0, kBrokenBytesShown - std::min(brokenBytes_.size(), kBrokenBytesShown)));
+  const std::size_t lineEnd = brokenBytes_.find_first_of("\r\n");
+  if (!atEnd && lineEnd == std::string::npos && brokenBytes_.size() < kBrokenBytesShown) return 0;
+  const std::string shown = EscapedBytes(std::string_view(brokenBytes_).substr(0, lineEnd));
+  throw ConvertError(detection_.fromText ? Msg::ListNotUtf8AfterAll : Msg::ListNotUtf8,
+                     {.path = path_, .values = {{"line", std::to_string(brokenLine_)}, {"bytes", shown}}});
+}
+
 void ListTranscoder::RefuseEncoding(std::string_view utf8, const cp932::Encoding& encoding) const {
   std::string_view fault = utf8.substr(encoding.faultOffset, encoding.faultLength);
-  if (encoding.problem == cp932::Problem::NotUtf8) {
-    // A few bytes from the fault on, within its line, show what stands there.
-    const std::string_view from = utf8.substr(encoding.faultOffset, 4);
-    const std::string shown = EscapedBytes(from.substr(0, from.find_first_of("\r\n")));
-    const std::string line = std::to_string(LineAt(utf8, encoding.faultOffset));
-    throw ConvertError(detection_.fromText ? Msg::ListNotUtf8AfterAll : Msg::ListNotUtf8,
-                       {.path = path_, .values = {{"line", line}, {"bytes", shown}}});
-  }
   // A sound mark that composes with nothing comes with the character before
   // it, which says nothing where that is a line end; its line is the mark's.
   const std::string line = std::to_string(LineAt(utf8, encoding.faultOffset + encoding.faultLength - 1));

@@ -66,6 +66,8 @@ class ListTranscoder {
   std::size_t Undecided(std::string_view raw, bool atEnd, char* out);
   std::size_t FromUtf16(std::string_view raw, bool atEnd, char* out);
   std::size_t EncodeUtf8(std::string_view utf8, bool atEnd, char* out);
+  std::size_t HoldBrokenUtf8(std::string_view from, std::uint64_t line, bool atEnd);
+  std::size_t GatherBrokenUtf8(std::string_view raw, bool atEnd);
   [[noreturn]] void RefuseEncoding(std::string_view utf8, const cp932::Encoding& encoding) const;
   std::uint64_t LineAt(std::string_view text, std::size_t offset) const;
 
@@ -77,6 +79,10 @@ class ListTranscoder {
   std::string heldUtf8_;         // UTF-8 that waits for the rest of its character
   std::string utf8_;             // a UTF-16 block as UTF-8, on its way to code page 932
   bool turnedUtf8_ = false;
+  // Where UTF-8 broke: the bytes from there that the refusal shows, and its line.
+  static constexpr std::size_t kBrokenBytesShown = 4;
+  std::string brokenBytes_;
+  std::uint64_t brokenLine_ = 0;
 };
 
 // The encoding of a list that pdb2tbl writes.

@@ -176,6 +176,27 @@ TEST(ListTranscoder, GivesTheSameBytesForAnyCutIntoBlocks) {
   }
 }
 
+// Where UTF-8 breaks, the refusal shows the same bytes from there, however
+// the reads cut the list: a pipe's reads may stop anywhere.
+TEST(ListTranscoder, RefusesBrokenUtf8AlikeForAnyCutIntoBlocks) {
+  const std::string list = kUtf8Mark + "# 字\r\nｶ① \x82ｶ\xE3\x82\x9A\n";
+  for (std::size_t block = 1; block <= list.size(); ++block) {
+    ListTranscoder transcoder({ListEncoding::Utf8, 3}, "list.tbl");
+    try {
+      for (std::size_t at = 0; at < list.size(); at += block) {
+        const std::string_view raw = std::string_view(list).substr(at, block);
+        std::string turned(raw.size() + ListTranscoder::kMaxHeldBytes, '\0');
+        transcoder.Transcode(raw, at + block >= list.size(), turned.data());
+      }
+      ADD_FAILURE() << "blocks of " << block << ": not refused";
+    } catch (const ConvertError& error) {
+      EXPECT_EQ(error.Describe(Language::English),
+                "line 2 of the source list \"list.tbl\" is not valid UTF-8: \"\\x82\\xEF\\xBD\\xB6\"")
+          << "blocks of " << block;
+    }
+  }
+}
+
 class EncodingConversionTest : public ::testing::Test {
  protected:
   std::string Converted(std::string_view list, DataKind kind, EncodingChoice choice = EncodingChoice::Auto) {
