@@ -221,6 +221,12 @@ TEST_F(Tbl2PdbWindowsTest, DeviceNamesAreRefusedExceptABareNul) {
   const CliResult run = Tbl2Pdb({"-n", "friends", "-o", "aux", "-"}, test::DataPath("friends.tbl"));
   EXPECT_EQ(run.exitCode, 1U);
   EXPECT_EQ(run.err, "tbl2pdb: error: the output file \"aux" + std::string(kDeviceNameError));
+  // pdb2tbl.exe writes through the same output file, and refuses them alike.
+  const CliResult back = Run(KORVEL_PDB2TBL, {"-o", "sub\\prn.tbl", test::DataPath("friends.birthday.pdb")});
+  EXPECT_EQ(back.exitCode, 1U);
+  EXPECT_EQ(back.err, "pdb2tbl: error: the output file \"sub\\prn.tbl" + std::string(kDeviceNameError));
+  EXPECT_EQ(dir.Names(), names);
+  EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
 }
 
 // Windows drops the dots and spaces that end a name: the file is said by the
