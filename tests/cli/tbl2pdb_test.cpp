@@ -813,9 +813,14 @@ TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
     stopped $live
     echo "live: $(hidden)"
     KORVEL_TEST_STOP_BEFORE_RENAME=1 "$0" -o out.pdb friends.tbl & killed=$!
+    # Bash's own report of the kill may come after the wait, whenever it reaps the
+    # child: until the status is kept, the shell's standard error goes nowhere.
+    exec 3>&2 2>/dev/null
     stopped $killed && kill -KILL $killed
-    wait $killed 2>/dev/null
-    echo "killed: $? $(hidden)"
+    wait $killed
+    status=$?
+    exec 2>&3 3>&-
+    echo "killed: $status $(hidden)"
     "$0" -o later.pdb friends.tbl
     echo "later: $? $(hidden)"
     kill -CONT $live && wait $live
