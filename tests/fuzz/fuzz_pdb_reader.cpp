@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string source = folder / "back.tbl";
   const std::string output = folder / "back.pdb";
   korvel::fuzz::WriteAll(source, list.bytes());
-  // The converter refuses an empty name; any other stands for it.
+  // The converter refuses an empty name; any other stands for it. The list is
+  // code page 932 bytes, which detection could take for UTF-8 (a text of
+  // "\xC4\x97" reads as U+0117), so it is converted as it was written.
   const std::string name = db.header.name.empty() ? "fuzz" : db.header.name;
-  korvel::Convert({source, name, output, db.kind});
+  korvel::Convert({source, name, output, db.kind, false, korvel::EncodingChoice::Cp932});
   const std::string again = korvel::fuzz::ReadAll(output);
   const korvel::PdbDatabase back = korvel::ReadPdb(again, "back.pdb");
 
