@@ -167,7 +167,11 @@ namespace {
 const std::uint16_t* EncodeTableByCodePoint() {
   static const std::vector<std::uint16_t> table = [] {
     std::vector<std::uint16_t> byCodePoint(0x10000, 0);
-    for (const std::uint16_t slot : kEncodeSlots) byCodePoint[kDoubleRows[slot]] = BytesOfSlot(slot);
+    // A character that stands twice in the rows takes its last slot, unless
+    // kEncodeOthers says otherwise.
+    for (std::size_t slot = 0; slot < std::size(kDoubleRows); ++slot) {
+      if (kDoubleRows[slot] != 0) byCodePoint[kDoubleRows[slot]] = BytesOfSlot(static_cast<std::uint16_t>(slot));
+    }
     for (const EncodeEntry& entry : kEncodeOthers) byCodePoint[entry.codePoint] = entry.bytes;
     return byCodePoint;
   }();
