@@ -39,6 +39,7 @@ const lists = [
   path.join(sourceDir, "examples/friends.tbl"),
   ...FilesIn(path.join(corpus, "conversion")),
   ...FilesIn(path.join(corpus, "line_rules")),
+  ...FilesIn(path.join(corpus, "encoding")),
 ];
 // The example in the encodings of today's editors, which are read as tbl2pdb reads them.
 const example = new TextDecoder("shift_jis").decode(fs.readFileSync(path.join(sourceDir, "examples/friends.tbl")));
