@@ -1,8 +1,9 @@
 // The page in Debian's Chromium, headless, opened from its file as a user
 // who double-clicks it would: a list converted and the downloaded bytes
-// compared with the native program's, the preview, the read-back, refusals
-// in both languages, the name's limit as typed, the keyboard, and that
-// nothing is requested beyond the page itself.
+// compared with the native program's, the preview, the read-back, files
+// dropped, refusals in both languages, the name's limit as typed, the
+// keyboard alone, 320 px and 200 %, and that nothing is requested beyond the
+// page itself; with screenshots at desktop and phone width.
 //
 //   node page_test.js PAGE.html TBL2PDB PDB2TBL SOURCE_DIR [SCREENSHOT_DIR]
 "use strict";
@@ -18,6 +19,7 @@ const { chromium } = require("playwright-core");
 
 const [pagePath, tbl2pdb, pdb2tbl, sourceDir] = process.argv.slice(2, 6).map((arg) => path.resolve(arg));
 const screenshots = process.argv[6] ? path.resolve(process.argv[6]) : null;
+if (screenshots) fs.mkdirSync(screenshots, { recursive: true });
 const pageUrl = pathToFileURL(pagePath).href;
 const friends = path.join(sourceDir, "examples/friends.tbl");
 
@@ -205,6 +207,61 @@ test("a database read back shows its header and records and downloads pdb2tbl's 
   const downloaded = await Download(page, "#download-list");
   assert.equal(downloaded.name, "friends.anniversary.tbl");
   AssertSameBytes(downloaded.bytes, fs.readFileSync(path.join(list.folder, "out.tbl")), "list");
+  await close();
+});
+
+// Tab until `id` has the focus; fails when it is not reached.
+async function TabTo(page, id) {
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.press("Tab");
+    if ((await page.evaluate(() => document.activeElement.id)) === id) return;
+  }
+  assert.fail(`${id} is not reached by Tab`);
+}
+
+test("the keyboard alone chooses a list and converts it", async () => {
+  const { page, close } = await OpenPage("en-US");
+  // Asked for before the key, so that the browser hands the chooser over by then.
+  const chosen = page.waitForEvent("filechooser");
+  await TabTo(page, "choose-list");
+  await page.keyboard.press("Enter");
+  await (await chosen).setFiles(friends);
+  await Settled(page.locator("#source-name"), "friends.tbl");
+  await TabTo(page, "convert");
+  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
+  const saved = path.join(work, "keyboard.pdb");
+  await download.saveAs(saved);
+  const native = Native(tbl2pdb, ["-n", "friends", "-o", "friends.pdb", friends]);
+  AssertSameBytes(fs.readFileSync(saved), fs.readFileSync(path.join(native.folder, "friends.pdb")), "keyboard");
+  await close();
+});
+
+// As a file manager drops them: a database is read back, anything else is a list.
+async function Drop(page, file) {
+  const transfer = await page.evaluateHandle(
+    ({ name, bytes }) => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File([new Uint8Array(bytes)], name));
+      return dropped;
+    },
+    { name: path.basename(file), bytes: [...fs.readFileSync(file)] },
+  );
+  await page.dispatchEvent("main", "drop", { dataTransfer: transfer });
+}
+
+test("a list and a database dropped on the page are taken as if chosen", async () => {
+  const { page, close } = await OpenPage("en-US");
+  await Drop(page, friends);
+  await Settled(page.locator("#source-name"), "friends.tbl");
+  assert.equal(await page.locator("#db-name").inputValue(), "friends");
+  assert.equal(await page.locator("#preview-count").textContent(), "4 records");
+  const database = path.join(sourceDir, "tests/data/friends.birthday.pdb");
+  await Drop(page, database);
+  await Settled(page.locator("#pdb-info"));
+  assert.equal(await page.locator("#pdb-name").inputValue(), "friends.birthday.pdb");
+  assert.equal(await page.locator("#pdb-info").textContent(), Native(pdb2tbl, ["--info", database]).stdout);
+  // The list chosen before stays.
+  assert.equal(await page.locator("#source-name").inputValue(), "friends.tbl");
   await close();
 });
 
