@@ -64,20 +64,33 @@ bool BeginsUtf8Character(std::string_view tail) {
   return true;
 }
 
+bool IsWholeUtf8Character(std::string_view text) {
+  const auto [codePoint, length] = cp932::DecodeUtf8(text);
+  return codePoint != cp932::kNoCharacter && length == text.size();
+}
+
 // Where a block of UTF-8 may be cut so that no character, nor a kana and the
 // sound mark after it, is split: before its last whole character that is not
 // a combining sound mark. Everything from there waits for the next block.
 std::size_t SafeCut(std::string_view text) {
-  // No sound mark composes with an ASCII character.
-  if (!text.empty() && IsAscii(static_cast<unsigned char>(text.back()))) return text.size();
+  // No sound mark composes with an ASCII character, but a mark's refusal
+  // shows the character before it, which waits for it all the same.
+  if (!text.empty() && IsAscii(static_cast<unsigned char>(text.back()))) return text.size() - 1;
   std::size_t cut = text.size();
   for (int characters = 0; cut > 0 && text.size() - cut <= ListTranscoder::kMaxHeldBytes / 2; ++characters) {
     std::size_t start = cut - 1;
     while (start > 0 && cut - start < 4 && IsContinuation(static_cast<unsigned char>(text[start]))) --start;
     const std::string_view character = text.substr(start, cut - start);
-    cut = start;
     const bool mark = character == "\xE3\x82\x99" || character == "\xE3\x82\x9A";
-    if (!mark && !BeginsUtf8Character(character)) break;
+    if (mark || BeginsUtf8Character(character)) {
+      cut = start;
+      continue;
+    }
+    // A whole character waits for a sound mark that may follow. Broken bytes
+    // never complete, and grouped from the end they may take in the bytes of
+    // the character before them: they stay, to be refused where they stand.
+    if (IsWholeUtf8Character(character)) cut = start;
+    break;
   }
   return cut;
 }

@@ -176,23 +176,36 @@ TEST(ListTranscoder, GivesTheSameBytesForAnyCutIntoBlocks) {
   }
 }
 
-// Where UTF-8 breaks, the refusal shows the same bytes from there, however
-// the reads cut the list: a pipe's reads may stop anywhere.
-TEST(ListTranscoder, RefusesBrokenUtf8AlikeForAnyCutIntoBlocks) {
-  const std::string list = kUtf8Mark + "# 字\r\nｶ① \x82ｶ\xE3\x82\x9A\n";
-  for (std::size_t block = 1; block <= list.size(); ++block) {
-    ListTranscoder transcoder({ListEncoding::Utf8, 3}, "list.tbl");
-    try {
-      for (std::size_t at = 0; at < list.size(); at += block) {
-        const std::string_view raw = std::string_view(list).substr(at, block);
-        std::string turned(raw.size() + ListTranscoder::kMaxHeldBytes, '\0');
-        transcoder.Transcode(raw, at + block >= list.size(), turned.data());
+// A refusal says the same however the reads cut the list, as a pipe's reads
+// may stop anywhere: where UTF-8 breaks, the same bytes from there, also when
+// a read ends just after stray bytes that follow a whole character; a sound
+// mark that composes with nothing, with the character before it, also when a
+// read begins with the mark.
+TEST(ListTranscoder, RefusesAlikeForAnyCutIntoBlocks) {
+  const struct {
+    std::string list;
+    std::string message;
+  } cases[] = {
+      {kUtf8Mark + "# 字\r\nｶ① \x82ｶ\xE3\x82\x9A\n",
+       "line 2 of the source list \"list.tbl\" is not valid UTF-8: \"\\x82\\xEF\\xBD\\xB6\""},
+      {kUtf8Mark + "# u\xE3\x82\x9A\n",
+       "line 1 of the source list \"list.tbl\" holds \"u\xE3\x82\x9A\" (U+0075 U+309A), which code page 932 cannot "
+       "hold"},
+      {kUtf8Mark + "# 字\x82\x9Ax\n", "line 1 of the source list \"list.tbl\" is not valid UTF-8: \"\\x82\\x9A\\x78\""},
+  };
+  for (const auto& [list, message] : cases) {
+    for (std::size_t block = 1; block <= list.size(); ++block) {
+      ListTranscoder transcoder({ListEncoding::Utf8, 3}, "list.tbl");
+      try {
+        for (std::size_t at = 0; at < list.size(); at += block) {
+          const std::string_view raw = std::string_view(list).substr(at, block);
+          std::string turned(raw.size() + ListTranscoder::kMaxHeldBytes, '\0');
+          transcoder.Transcode(raw, at + block >= list.size(), turned.data());
+        }
+        ADD_FAILURE() << "blocks of " << block << ": not refused";
+      } catch (const ConvertError& error) {
+        EXPECT_EQ(error.Describe(Language::English), message) << "blocks of " << block;
       }
-      ADD_FAILURE() << "blocks of " << block << ": not refused";
-    } catch (const ConvertError& error) {
-      EXPECT_EQ(error.Describe(Language::English),
-                "line 2 of the source list \"list.tbl\" is not valid UTF-8: \"\\x82\\xEF\\xBD\\xB6\"")
-          << "blocks of " << block;
     }
   }
 }
