@@ -63,8 +63,9 @@ void DatabaseWriter::WriteTo(ByteSink& out, std::string_view databaseName) {
   });
   RefuseChangedSource(source_, counted_, listed);
 
-  const PassSummary written =
-      ReadPass(source_, kind_, [&](const SourceLine& line, std::string_view) { WriteRecord(out, line, kind_); });
+  const PassSummary written = ReadPass(source_, kind_, [&](const SourceLine& line, std::string_view text) {
+    WriteRecord(out, Record{YearOf(line), MonthOf(line), DayOf(line), text});
+  });
   RefuseChangedSource(source_, counted_, written);
 }
 

@@ -67,20 +67,24 @@ void WriteRecordEntry(ByteSink& out, std::uint32_t recordOffset) {
   out.Write(std::string_view(entry.data(), entry.size()));
 }
 
-void WriteRecord(ByteSink& out, const SourceLine& line, DataKind kind) {
-  // Assembled whole, so the sink sees one write a record; only the fixed part
-  // is cleared, since the text and its zero byte are written over the rest.
-  std::array<char, RecordBytes(kMaxPieceBytes)> record;
-  std::memset(record.data(), 0, kRecordFixedBytes);
-  record[0] = static_cast<char>(MonthOf(line));
-  record[1] = static_cast<char>(DayOf(line));
-  const YearBytes year = YearOf(line);
-  std::memcpy(record.data() + 2, year.data(), year.size());
-  record[kMarkerOffset] = kRecordMarker;
-  const std::string_view text = TextOf(line, kind);
-  std::copy(text.begin(), text.end(), record.data() + kRecordFixedBytes);
-  record[kRecordFixedBytes + text.size()] = '\0';
-  out.Write(std::string_view(record.data(), RecordBytes(text.size())));
+void WriteRecord(ByteSink& out, const Record& record) {
+  // Short records go to the sink in one write; a long text is not copied twice.
+  constexpr std::size_t kAssembledText = 64;
+  std::array<char, kRecordFixedBytes + kAssembledText + 1> image;
+  std::memset(image.data(), 0, kRecordFixedBytes);
+  image[0] = static_cast<char>(record.month);
+  image[1] = static_cast<char>(record.day);
+  std::memcpy(image.data() + 2, record.year.data(), record.year.size());
+  image[kMarkerOffset] = kRecordMarker;
+  if (record.text.size() <= kAssembledText) {
+    *std::copy(record.text.begin(), record.text.end(), image.begin() + kRecordFixedBytes) = '\0';
+    out.Write(std::string_view(image.data(), RecordBytes(record.text.size())));
+    return;
+  }
+  out.Write(std::string_view(image.data(), kRecordFixedBytes));
+  out.Write(record.text);
+  constexpr char kTextEnd = '\0';
+  out.Write(std::string_view(&kTextEnd, 1));
 }
 
 }  // namespace korvel

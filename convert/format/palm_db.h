@@ -6,6 +6,7 @@
 
 #include "convert/format/byte_sink.h"
 #include "convert/format/data_kind.h"
+#include "convert/format/record.h"
 #include "convert/format/source_list.h"
 
 namespace korvel {
@@ -42,7 +43,7 @@ void WriteRecordEntry(ByteSink& out, std::uint32_t recordOffset);
 
 // A record: month, day, the year's four bytes, "r", nine zero bytes, then the
 // text and its zero byte; RecordBytes() long.
-void WriteRecord(ByteSink& out, const SourceLine& line, DataKind kind);
+void WriteRecord(ByteSink& out, const Record& record);
 
 constexpr std::uint32_t RecordBytes(std::size_t textBytes) {
   return kRecordFixedBytes + static_cast<std::uint32_t>(textBytes) + 1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert/format/data_kind.h"
 #include "convert/format/source_list.h"
 
 namespace korvel {
@@ -16,5 +17,8 @@ struct Record {
   std::uint8_t day = 0;
   std::string_view text;
 };
+
+// The record of a record line for `kind`: its year, month, day and text.
+Record RecordOf(const SourceLine& line, DataKind kind);
 
 }  // namespace korvel

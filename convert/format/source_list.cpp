@@ -1,6 +1,7 @@
 #include "convert/format/source_list.h"
 
 #include "convert/format/list_source.h"
+#include "convert/format/record.h"
 
 #include <cstring>
 
@@ -43,17 +44,26 @@ class BytePass final : public ListPass {
 
 }  // namespace
 
-// Eight bytes at a time are
-// passed over while none of them is below 0x24, the highest stop byte ("#"):
-// letters and Shift-JIS bytes all lie above it.
+// Sixteen bytes at a time are passed over while none of them is below 0x24,
+// the highest stop byte ("#"): letters and Shift-JIS bytes all lie above it.
+// A block with such a byte is looked at byte by byte. Vector extensions of
+// GCC and Clang: SSE2 on x86-64, NEON on ARM, SIMD128 in WebAssembly, and
+// plain words elsewhere.
 std::size_t TextLength(std::string_view rest) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  using Block = unsigned char __attribute__((vector_size(16)));
+  constexpr std::size_t kBlock = sizeof(Block);
   std::size_t length = 0;
-  for (; length + 8 <= rest.size(); length += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, rest.data() + length, sizeof word);
-    if (((word - kEachByte * 0x24) & ~word & kHighBits) != 0) break;
+  for (; length + kBlock <= rest.size(); length += kBlock) {
+    Block block;
+    std::memcpy(&block, rest.data() + length, kBlock);
+    const auto low = block < 0x24;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &low, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    for (std::size_t end = length + kBlock; length < end; ++length) {
+      if (kTextStops[static_cast<unsigned char>(rest[length])]) return length;
+    }
+    length -= kBlock;
   }
   while (length < rest.size() && !kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
   return length;
@@ -89,6 +99,10 @@ std::string_view TextOf(const SourceLine& line, DataKind kind) {
   if (column >= bytes.size()) return {};
   const std::string_view rest = bytes.substr(column);
   return rest.substr(0, TextLength(rest));
+}
+
+Record RecordOf(const SourceLine& line, DataKind kind) {
+  return Record{YearOf(line), MonthOf(line), DayOf(line), TextOf(line, kind)};
 }
 
 std::unique_ptr<ListPass> ListBytes::Pass() { return std::make_unique<BytePass>(bytes_); }

@@ -95,13 +95,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteRecord, BirthdayRecordHoldsDateMarkerAndText) {
   StringSink sink;
-  WriteRecord(sink, SourceLine("1975/08/25 xx TARO\r\n"), DataKind::Birthday);
+  WriteRecord(sink, RecordOf(SourceLine("1975/08/25 xx TARO\r\n"), DataKind::Birthday));
   const std::string expected =
       "\x08\x19"
       "1975r"s +
       std::string(9, '\0') + "TARO\0"s;
   EXPECT_TRUE(test::SameBytes(expected, sink.bytes()));
   EXPECT_EQ(sink.bytes().size(), RecordBytes(4));
+}
+
+TEST(WriteRecord, TextsOfAnyLengthEndInOneZeroByte) {
+  for (const std::size_t length : {0, 1, 64, 65, 625}) {
+    const std::string text(length, '\x93');
+    StringSink sink;
+    WriteRecord(sink, Record{{'1', '9', '7', '5'}, 8, 25, text});
+    EXPECT_TRUE(
+        test::SameBytes("\x08\x19"
+                        "1975r"s +
+                            std::string(9, '\0') + text + '\0',
+                        sink.bytes()))
+        << length;
+  }
 }
 
 TEST(WriteRecordEntry, OffsetBigEndianThenFourZeroBytes) {
