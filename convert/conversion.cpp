@@ -1,6 +1,7 @@
 #include "convert/conversion.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "convert/cp932.h"
@@ -44,16 +45,15 @@ DatabaseWriter CountedWriter(SourceFile& source, DataKind kind) {
   }
 }
 
-void RefuseRecordsUtf8CannotCarry(const PdbDatabase& db) {
-  for (std::size_t k = 0; k < db.records.size(); ++k) {
-    const PdbRecord& record = db.records[k];
-    if (WhyNoLineCarries(record, k, db.kind)) continue;
-    const std::string line = SourceLineFor(record, db.kind);
-    if (Utf8CarriesBack(line)) continue;
-    throw ConvertError(Msg::RecordNotCarriedByUtf8,
-                       {.text = cp932::ToUtf8(line.substr(0, line.size() - 1)),
-                        .values = {{"record", std::to_string(k)}, {"offset", std::to_string(record.offset)}}});
-  }
+// The refusal of a record whose line UTF-8 would not give back as the same
+// bytes; nullopt for one it would, and for one that no line carries at all.
+std::optional<ConvertError> WhyUtf8CannotCarry(const PdbRecord& record, std::size_t index, DataKind kind) {
+  if (WhyNoLineCarries(record, index, kind)) return std::nullopt;
+  const std::string line = SourceLineFor(record, kind);
+  if (Utf8CarriesBack(line)) return std::nullopt;
+  return ConvertError(Msg::RecordNotCarriedByUtf8,
+                      {.text = cp932::ToUtf8(line.substr(0, line.size() - 1)),
+                       .values = {{"record", std::to_string(index)}, {"offset", std::to_string(record.offset)}}});
 }
 
 }  // namespace
@@ -83,23 +83,36 @@ void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
 }
 
 ListResult ConvertToList(const ListRequest& request) {
-  const PdbDatabase db = ReadPdbFile(request.databasePath, true);
-  ListResult outcome{ListOutcomeFor(db, request.policy)};
+  DatabaseFile database(request.databasePath, true);
+  const DatabaseReading read = [&](const RecordVisitor& visit) { return database.Read(visit); };
+  std::optional<ConvertError> utf8Refusal;
+  const DatabaseReading judgedRead = [&](const RecordVisitor& visit) {
+    return read([&](const PdbSummary& db, std::size_t index, const PdbRecord& record) {
+      visit(db, index, record);
+      if (request.encoding == WrittenEncoding::Utf8 && !utf8Refusal) {
+        utf8Refusal = WhyUtf8CannotCarry(record, index, db.kind);
+      }
+    });
+  };
+  ListResult outcome{JudgeDatabase(judgedRead, request.policy)};
   if (!outcome.written) return outcome;
   RefuseOutputThatIsInput(request.databasePath, request.outputPath, true, Msg::OutputIsDatabase);
-  if (request.encoding == WrittenEncoding::Utf8) RefuseRecordsUtf8CannotCarry(db);
+  if (utf8Refusal) throw *utf8Refusal;
   OutputFile out(request.outputPath, true);
   if (request.encoding == WrittenEncoding::Utf8) {
     Utf8Sink utf8(out);
-    WriteSourceList(utf8, db);
+    WriteListOf(read, outcome, request.databasePath, utf8);
   } else {
-    WriteSourceList(out, db);
+    WriteListOf(read, outcome, request.databasePath, out);
   }
   out.Commit();
   outcome.namesOfReplacedFile = out.NamesOfReplacedFile();
   return outcome;
 }
 
-PdbSummary DescribeDatabaseFile(const std::filesystem::path& path) { return ReadPdbFile(path, true); }
+PdbSummary DescribeDatabaseFile(const std::filesystem::path& path) {
+  DatabaseFile database(path, true);
+  return database.Read([](const PdbSummary&, std::size_t, const PdbRecord&) {});
+}
 
 }  // namespace korvel

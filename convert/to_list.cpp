@@ -2,24 +2,53 @@
 
 #include <chrono>
 
+#include "convert/error.h"
+
 namespace korvel {
 
-ListOutcome ListOutcomeFor(const PdbDatabase& db, UncarriedPolicy policy) {
-  ListOutcome outcome{db, UncarriedRecords(db)};
+ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy) {
+  ListOutcome outcome;
+  outcome.database = read([&](const PdbSummary& database, std::size_t index, const PdbRecord& record) {
+    if (auto why = WhyNoLineCarries(record, index, database.kind)) outcome.uncarried.push_back(*why);
+  });
   outcome.written = outcome.uncarried.empty() || policy == UncarriedPolicy::LeaveOut;
   return outcome;
 }
 
+void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
+                 ByteSink& out) {
+  out.Write(ListHeadingFor(judged.database));
+  const DataKind kind = judged.database.kind;
+  std::size_t left = 0;
+  std::size_t next = 0;  // the next uncarried record the first reading found
+  const PdbSummary again = read([&](const PdbSummary&, std::size_t index, const PdbRecord& record) {
+    if (next < judged.uncarried.size() && judged.uncarried[next].index == index) {
+      ++next;
+      ++left;
+      return;
+    }
+    if (WhyNoLineCarries(record, index, kind)) ++left;
+    WriteSourceLine(out, record, kind);
+  });
+  const bool same = again.header.recordCount == judged.database.header.recordCount && again.kind == kind &&
+                    again.header.name == judged.database.header.name && left == judged.uncarried.size();
+  if (!same) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
+}
+
 ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
                            ByteSink& out) {
-  const PdbDatabase db = ReadPdb(database, name);
-  ListOutcome outcome = ListOutcomeFor(db, policy);
-  if (outcome.written) WriteSourceList(out, db);
+  const DatabaseReading read = [&](const RecordVisitor& visit) {
+    DatabaseBytes source(database);
+    return ReadPdb(source, database.size(), name, visit);
+  };
+  ListOutcome outcome = JudgeDatabase(read, policy);
+  if (outcome.written) WriteListOf(read, outcome, name, out);
   return outcome;
 }
 
 PdbSummary DescribeDatabase(std::string_view database, const std::filesystem::path& name) {
-  return ReadPdb(database, name);
+  DatabaseBytes source(database);
+  return ReadPdb(source, database.size(), name, [](const PdbSummary&, std::size_t, const PdbRecord&) {});
 }
 
 std::optional<PalmDate> PalmDateOf(std::uint32_t seconds) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -38,12 +39,24 @@ struct ListOutcome {
   bool written = false;                    // false only when Refuse met an uncarried record
 };
 
-// What becomes of `db` under `policy`: its uncarried records, and whether its
-// list is to be written.
-ListOutcome ListOutcomeFor(const PdbDatabase& db, UncarriedPolicy policy);
+// One strict reading of a database from its start (ReadPdb over a file or
+// bytes), which calls the visitor for each record.
+using DatabaseReading = std::function<PdbSummary(const RecordVisitor& visit)>;
+
+// The first reading: what the database is, which records no line carries, and
+// whether under `policy` its list is to be written.
+ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy);
+
+// The second reading: writes the list of the records that a line carries,
+// after its heading. Throws when the database is not what the first reading
+// (`judged`) found, as when another program wrote it in between; `name` is
+// the file that error names.
+void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
+                 ByteSink& out);
 
 // Reads `database`, a whole database file, strictly and writes the list that
-// gives its records again into `out`. `name` is the file name that errors give.
+// gives its records again into `out` (both readings over the bytes). `name` is
+// the file name that errors give.
 ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
                            ByteSink& out);
 

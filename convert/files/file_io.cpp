@@ -352,24 +352,80 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
-PdbDatabase ReadPdbFile(const std::filesystem::path& path, bool dashIsStandardInput) {
-  const bool fromStandardInput = IsDash(path, dashIsStandardInput);
-  if (!fromStandardInput && LeadsToDescriptorNotOpenAtStart(path))
-    throw ConvertError(Msg::DatabaseDescriptorNotOpen, {.path = path});
-  std::error_code error;
-  const platform::FileHandle file =
-      fromStandardInput ? platform::StandardInput(error) : platform::OpenForReading(path, error);
-  if (error) ThrowSystemError(messages::Msg::CannotOpenDatabase, path, error);
-  // One chunk past the limit is enough to know the file is too large.
-  std::string bytes;
-  std::vector<char> chunk(std::size_t{64} * 1024);
-  while (bytes.size() <= kMaxPdbFileBytes) {
-    const std::size_t got = platform::Read(file, chunk.data(), chunk.size(), error);
-    if (error) ThrowSystemError(messages::Msg::CannotReadDatabase, path, error);
-    if (got == 0) break;
-    bytes.append(chunk.data(), got);
+namespace {
+
+// A regular database file read front to back: what the reader takes lies in
+// one buffer, which grows only to the largest piece taken (the record list).
+class DatabaseStream final : public DatabaseSource {
+ public:
+  DatabaseStream(const platform::FileHandle& file, const fs::path& path) : file_(file), path_(path) {}
+
+  std::string_view Take(std::size_t count) override {
+    if (end_ - begin_ < count) Fill(count);
+    const std::string_view taken(buffer_.data() + begin_, count);
+    begin_ += count;
+    return taken;
   }
-  return ReadPdb(bytes, path);
+
+ private:
+  void Fill(std::size_t count) {
+    const std::size_t kept = end_ - begin_;
+    if (buffer_.size() < count + kReadBytes) buffer_.resize(count + kReadBytes);
+    std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+    begin_ = 0;
+    end_ = kept;
+    while (end_ < count) {
+      std::error_code error;
+      const std::size_t got = platform::Read(file_, buffer_.data() + end_, buffer_.size() - end_, error);
+      if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
+      if (got == 0) throw ConvertError(Msg::DatabaseChanged, {.path = path_});
+      end_ += got;
+    }
+  }
+
+  const platform::FileHandle& file_;
+  const fs::path& path_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace
+
+DatabaseFile::DatabaseFile(const fs::path& path, bool dashIsStandardInput) : path_(path) {
+  std::error_code error;
+  const bool standardInput = IsDash(path_, dashIsStandardInput);
+  if (!standardInput && LeadsToDescriptorNotOpenAtStart(path_))
+    throw ConvertError(Msg::DatabaseDescriptorNotOpen, {.path = path_});
+  file_ = standardInput ? platform::StandardInput(error) : platform::OpenForReading(path_, error);
+  if (error) ThrowSystemError(Msg::CannotOpenDatabase, path_, error);
+  // Standard input is read from where it stands, once, even when it is a file.
+  if (!standardInput) size_ = platform::RegularFileSize(file_);
+}
+
+PdbSummary DatabaseFile::Read(const RecordVisitor& visit) {
+  if (size_) {
+    std::error_code error;
+    platform::Rewind(file_, error);
+    if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
+    DatabaseStream stream(file_, path_);
+    return ReadPdb(stream, *size_, path_, visit);
+  }
+  if (!whole_) {
+    // One chunk past the limit is enough to know the file is too large.
+    std::string bytes;
+    std::vector<char> chunk(kReadBytes);
+    while (bytes.size() <= kMaxPdbFileBytes) {
+      std::error_code error;
+      const std::size_t got = platform::Read(file_, chunk.data(), chunk.size(), error);
+      if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
+      if (got == 0) break;
+      bytes.append(chunk.data(), got);
+    }
+    whole_ = std::move(bytes);
+  }
+  DatabaseBytes bytes(*whole_);
+  return ReadPdb(bytes, whole_->size(), path_, visit);
 }
 
 namespace {

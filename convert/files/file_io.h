@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,10 +167,27 @@ class OutputFile final : public ByteSink {
   bool committed_ = false;
 };
 
-// Reads the database file at `path` whole and checks it as ReadPdb does;
-// throws ConvertError when it cannot be read. With `dashIsStandardInput`, "-"
-// is standard input.
-PdbDatabase ReadPdbFile(const std::filesystem::path& path, bool dashIsStandardInput = false);
+// A database file, read strictly as often as a job asks. A regular file is
+// read front to back through one buffer each time, never whole; anything else
+// (a FIFO) can be read only once, and is held in memory for the later readings.
+class DatabaseFile {
+ public:
+  // Opens it; throws ConvertError when it cannot be opened. With
+  // `dashIsStandardInput`, "-" is standard input.
+  explicit DatabaseFile(const std::filesystem::path& path, bool dashIsStandardInput = false);
+  DatabaseFile(const DatabaseFile&) = delete;
+  DatabaseFile& operator=(const DatabaseFile&) = delete;
+
+  // One reading from its start, as ReadPdb does; throws ConvertError when it
+  // cannot be read, or when it ends before its size (it changed meanwhile).
+  PdbSummary Read(const RecordVisitor& visit);
+
+ private:
+  std::filesystem::path path_;
+  platform::FileHandle file_;
+  std::optional<std::uint64_t> size_;  // a regular file's
+  std::optional<std::string> whole_;   // anything else, once read
+};
 
 // Refuses to write `output` when it is the file `input` (any spelling, a
 // link, a hard link, or, with `dashIsStandardStream`, "-" as standard input or

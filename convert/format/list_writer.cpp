@@ -27,7 +27,7 @@ std::string ShownName(std::string_view name) {
 // A line that ends after a line feed inside its year reads zero bytes past its
 // end: the rest of the year is zero, month and day are what two zero bytes
 // give, and the text is empty. Such a record is that short line again.
-std::optional<std::size_t> ShortLineEnd(const PdbRecord& record) {
+std::optional<std::size_t> ShortLineEnd(const Record& record) {
   const auto lineFeed = std::find(record.year.begin() + 1, record.year.end(), '\n');
   if (lineFeed == record.year.end()) return std::nullopt;
   const std::uint8_t missing = TwoDigitValue(0, 0);
@@ -81,25 +81,39 @@ std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::si
   return std::nullopt;
 }
 
-std::string SourceLineFor(const PdbRecord& record, DataKind kind) {
-  if (const auto end = ShortLineEnd(record)) return std::string(record.year.data(), *end);
+void WriteSourceLine(ByteSink& out, const Record& record, DataKind kind) {
+  if (const auto end = ShortLineEnd(record)) {
+    out.Write(std::string_view(record.year.data(), *end));
+    return;
+  }
+  // Assembled whole, so the sink sees one write a line; a carried text fits.
+  std::array<char, 16 + kMaxPieceBytes> line;
+  char* at = std::copy(record.year.begin(), record.year.end(), line.data());
   const std::array<char, 2> month = TwoDigitBytesFor(record.month);
   const std::array<char, 2> day = TwoDigitBytesFor(record.day);
-  std::string line(record.year.data(), record.year.size());
-  line += '/';
-  line.append(month.data(), month.size());
-  line += '/';
-  line.append(day.data(), day.size());
+  *at++ = '/';
+  at = std::copy(month.begin(), month.end(), at);
+  *at++ = '/';
+  at = std::copy(day.begin(), day.end(), at);
   // An empty text leaves no trailing blank: its column then lies past the
   // line's end, which reads as an empty text just the same.
   const std::string_view mark = MarkFor(kind);
-  line += record.text.empty() ? mark.substr(0, mark.size() - 1) : mark;
-  line += record.text;
-  line += '\n';
-  return line;
+  const std::string_view written = record.text.empty() ? mark.substr(0, mark.size() - 1) : mark;
+  at = std::copy(written.begin(), written.end(), at);
+  const auto room = static_cast<std::size_t>(line.data() + line.size() - 1 - at);
+  const std::size_t text = std::min(record.text.size(), room);
+  at = std::copy_n(record.text.begin(), text, at);
+  *at++ = '\n';
+  out.Write(std::string_view(line.data(), static_cast<std::size_t>(at - line.data())));
 }
 
-std::string ListHeadingFor(const PdbDatabase& db) {
+std::string SourceLineFor(const Record& record, DataKind kind) {
+  StringSink line;
+  WriteSourceLine(line, record, kind);
+  return line.Take();
+}
+
+std::string ListHeadingFor(const PdbSummary& db) {
   const char* kind = db.kind == DataKind::Anniversary ? "anniversary" : "birthday";
   return std::string("# Korvel ") + kind + " database \"" + ShownName(db.header.name) + "\"\n";
 }
@@ -116,7 +130,7 @@ void WriteSourceList(ByteSink& out, const PdbDatabase& db) {
   out.Write(ListHeadingFor(db));
   for (std::size_t k = 0; k < db.records.size(); ++k) {
     if (WhyNoLineCarries(db.records[k], k, db.kind)) continue;
-    out.Write(SourceLineFor(db.records[k], db.kind));
+    WriteSourceLine(out, db.records[k], db.kind);
   }
 }
 

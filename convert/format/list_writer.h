@@ -48,10 +48,11 @@ std::size_t MaxLineTextBytes(DataKind kind);
 std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::size_t index, DataKind kind);
 
 // The record's line, ending in a line feed. Only for records that a line carries.
-std::string SourceLineFor(const PdbRecord& record, DataKind kind);
+void WriteSourceLine(ByteSink& out, const Record& record, DataKind kind);
+std::string SourceLineFor(const Record& record, DataKind kind);
 
 // The comment line at the top of the list: the kind and the database's name.
-std::string ListHeadingFor(const PdbDatabase& db);
+std::string ListHeadingFor(const PdbSummary& db);
 
 std::vector<UncarriedRecord> UncarriedRecords(const PdbDatabase& db);
 

@@ -90,25 +90,28 @@ ErrorDetails FaultDetails(const std::filesystem::path& file, const PdbFaultDetai
                      {"fieldBytes", Number(kNameFieldBytes)}}};
 }
 
-// Reads one file's bytes; every check that fails throws with the file's name.
+// Reads one file's bytes front to back; every check that fails throws with
+// the file's name.
 class StrictReader {
  public:
-  StrictReader(std::string_view bytes, const std::filesystem::path& fileName) : bytes_(bytes), fileName_(fileName) {}
+  StrictReader(DatabaseSource& source, std::uint64_t fileBytes, const std::filesystem::path& fileName)
+      : source_(source), fileBytes_(fileBytes), fileName_(fileName) {}
 
-  PdbDatabase Read() {
-    PdbDatabase db;
-    db.fileBytes = bytes_.size();
-    if (bytes_.size() > kMaxPdbFileBytes)
-      Fail({.fault = PdbFault::TooLarge, .value = bytes_.size(), .high = kMaxPdbFileBytes});
-    if (bytes_.size() < kHeaderBytes)
-      Fail({.fault = PdbFault::ShortHeader, .value = bytes_.size(), .low = kHeaderBytes});
+  PdbSummary Read(const RecordVisitor& visit) {
+    PdbSummary db;
+    db.fileBytes = fileBytes_;
+    if (fileBytes_ > kMaxPdbFileBytes)
+      Fail({.fault = PdbFault::TooLarge, .value = fileBytes_, .high = kMaxPdbFileBytes});
+    if (fileBytes_ < kHeaderBytes) Fail({.fault = PdbFault::ShortHeader, .value = fileBytes_, .low = kHeaderBytes});
+    header_ = std::string(Take(kHeaderBytes));
     db.header = ReadHeader();
     db.kind = KindOf(db.header);
     const std::vector<Entry> entries = ReadRecordList(db.header);
     CheckInfoBlocks(db.header, entries);
+    if (!entries.empty()) Skip(entries.front().offset - ListEnd(db.header));
     for (std::size_t k = 0; k < entries.size(); ++k) {
-      const std::uint64_t end = k + 1 < entries.size() ? entries[k + 1].offset : bytes_.size();
-      db.records.push_back(ReadRecord(k, entries[k].offset, end, db.departures));
+      const std::uint64_t end = k + 1 < entries.size() ? entries[k + 1].offset : fileBytes_;
+      visit(db, k, ReadRecord(k, entries[k].offset, end, db.departures));
     }
     NoteHeaderDepartures(db.header, db.departures);
     NoteListDepartures(db.header, entries, db.departures);
@@ -130,18 +133,30 @@ class StrictReader {
     throw PdbFormatError(step, std::move(details), std::move(detail));
   }
 
-  std::uint32_t BigEndian(std::size_t offset, std::size_t count) const {
+  std::string_view Take(std::uint64_t count) { return source_.Take(static_cast<std::size_t>(count)); }
+
+  void Skip(std::uint64_t count) {
+    constexpr std::uint64_t kStep = std::uint64_t{64} * 1024;
+    while (count > 0) {
+      const std::uint64_t step = std::min(count, kStep);
+      Take(step);
+      count -= step;
+    }
+  }
+
+  static std::uint32_t BigEndian(std::string_view bytes, std::size_t offset, std::size_t count) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes_[offset + i]);
+    for (std::size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
     return value;
   }
-  std::uint16_t Word(std::size_t offset) const { return static_cast<std::uint16_t>(BigEndian(offset, 2)); }
-  std::uint32_t Long(std::size_t offset) const { return BigEndian(offset, 4); }
+  std::uint16_t Word(std::size_t offset) const { return static_cast<std::uint16_t>(BigEndian(header_, offset, 2)); }
+  std::uint32_t Long(std::size_t offset) const { return BigEndian(header_, offset, 4); }
 
   PdbHeader ReadHeader() const {
+    const std::string_view bytes = header_;
     PdbHeader header;
-    header.type = std::string(bytes_.substr(kTypeOffset, 4));
-    header.creator = std::string(bytes_.substr(kCreatorOffset, 4));
+    header.type = std::string(bytes.substr(kTypeOffset, 4));
+    header.creator = std::string(bytes.substr(kCreatorOffset, 4));
     header.attributes = Word(kAttributesOffset);
     header.version = Word(kVersionOffset);
     header.creationDate = Long(kCreationDateOffset);
@@ -152,7 +167,7 @@ class StrictReader {
     header.sortInfoOffset = Long(kSortInfoOffset);
     header.uniqueIdSeed = Long(kUniqueIdSeedOffset);
     header.recordCount = Word(kRecordCountOffset);
-    const std::string_view nameField = bytes_.substr(0, kNameFieldBytes);
+    const std::string_view nameField = bytes.substr(0, kNameFieldBytes);
     header.name = std::string(nameField.substr(0, nameField.find('\0')));
     return header;
   }
@@ -179,35 +194,41 @@ class StrictReader {
     return kind;
   }
 
-  std::uint64_t ListEnd(const PdbHeader& header) const {
+  static std::uint64_t ListEnd(const PdbHeader& header) {
     return kHeaderBytes + std::uint64_t{kRecordEntryBytes} * header.recordCount;
   }
 
-  std::vector<Entry> ReadRecordList(const PdbHeader& header) const {
+  std::vector<Entry> ReadRecordList(const PdbHeader& header) {
     const std::uint64_t listEnd = ListEnd(header);
-    if (listEnd > bytes_.size()) {
+    if (listEnd > fileBytes_) {
       Fail({.fault = PdbFault::RecordListPastEnd,
             .offset = kRecordCountOffset,
             .value = listEnd,
             .low = header.recordCount,
-            .high = bytes_.size()});
+            .high = fileBytes_});
     }
+    const std::string_view list = Take(listEnd - kHeaderBytes);
     std::vector<Entry> entries;
     entries.reserve(header.recordCount);
     for (std::size_t k = 0; k < header.recordCount; ++k) {
-      const std::size_t at = kHeaderBytes + kRecordEntryBytes * k;
-      const Entry entry{Long(at), static_cast<std::uint8_t>(bytes_[at + 4]), BigEndian(at + 5, 3)};
+      const std::size_t at = kRecordEntryBytes * k;
+      const std::size_t offsetInFile = kHeaderBytes + at;
+      const Entry entry{BigEndian(list, at, 4), static_cast<std::uint8_t>(list[at + 4]), BigEndian(list, at + 5, 3)};
       if (entry.offset < listEnd)
-        Fail({.fault = PdbFault::OffsetInsideList, .offset = at, .record = k, .value = entry.offset, .low = listEnd});
-      if (entry.offset >= bytes_.size())
-        Fail({.fault = PdbFault::OffsetOutsideFile,
-              .offset = at,
+        Fail({.fault = PdbFault::OffsetInsideList,
+              .offset = offsetInFile,
               .record = k,
               .value = entry.offset,
-              .high = bytes_.size()});
+              .low = listEnd});
+      if (entry.offset >= fileBytes_)
+        Fail({.fault = PdbFault::OffsetOutsideFile,
+              .offset = offsetInFile,
+              .record = k,
+              .value = entry.offset,
+              .high = fileBytes_});
       if (k > 0 && entry.offset <= entries.back().offset) {
         Fail({.fault = PdbFault::OffsetNotAscending,
-              .offset = at,
+              .offset = offsetInFile,
               .record = k,
               .value = entry.offset,
               .low = entries.back().offset});
@@ -221,7 +242,7 @@ class StrictReader {
   // first record.
   void CheckInfoBlocks(const PdbHeader& header, const std::vector<Entry>& entries) const {
     const std::uint64_t low = ListEnd(header);
-    const std::uint64_t high = entries.empty() ? bytes_.size() : entries.front().offset;
+    const std::uint64_t high = entries.empty() ? fileBytes_ : entries.front().offset;
     for (const auto& [field, offset] :
          {std::pair{kAppInfoOffset, header.appInfoOffset}, std::pair{kSortInfoOffset, header.sortInfoOffset}}) {
       if (offset != 0 && (offset < low || offset > high)) {
@@ -231,7 +252,7 @@ class StrictReader {
   }
 
   PdbRecord ReadRecord(std::size_t k, std::uint32_t offset, std::uint64_t end,
-                       std::vector<WriterDeparture>& departures) const {
+                       std::vector<WriterDeparture>& departures) {
     const std::uint64_t length = end - offset;
     if (length < kSmallestRecordBytes)
       Fail({.fault = PdbFault::RecordTooShort,
@@ -239,7 +260,7 @@ class StrictReader {
             .record = k,
             .value = length,
             .low = kSmallestRecordBytes});
-    const std::string_view record = bytes_.substr(offset, static_cast<std::size_t>(length));
+    const std::string_view record = Take(length);
     if (record[kMarkerOffset] != kRecordMarker) {
       Fail({.fault = PdbFault::WrongMarker,
             .offset = offset + kMarkerOffset,
@@ -264,13 +285,14 @@ class StrictReader {
     result.month = static_cast<std::uint8_t>(record[0]);
     result.day = static_cast<std::uint8_t>(record[1]);
     std::copy_n(record.begin() + 2, result.year.size(), result.year.begin());
-    result.text = std::string(record.substr(kRecordFixedBytes, zero - kRecordFixedBytes));
+    result.text = record.substr(kRecordFixedBytes, zero - kRecordFixedBytes);
     return result;
   }
 
   void NoteHeaderDepartures(const PdbHeader& header, std::vector<WriterDeparture>& departures) const {
     if (header.name.empty()) departures.push_back(WriterDeparture::EmptyName);
-    const std::string_view afterName = bytes_.substr(header.name.size(), kNameFieldBytes - header.name.size());
+    const std::string_view afterName =
+        std::string_view(header_).substr(header.name.size(), kNameFieldBytes - header.name.size());
     if (afterName.find_first_not_of('\0') != std::string_view::npos) {
       departures.push_back(WriterDeparture::BytesAfterName);
     }
@@ -285,7 +307,7 @@ class StrictReader {
 
   void NoteListDepartures(const PdbHeader& header, const std::vector<Entry>& entries,
                           std::vector<WriterDeparture>& departures) const {
-    const std::uint64_t firstRecord = entries.empty() ? bytes_.size() : entries.front().offset;
+    const std::uint64_t firstRecord = entries.empty() ? fileBytes_ : entries.front().offset;
     if (firstRecord != ListEnd(header)) departures.push_back(WriterDeparture::GapAfterRecordList);
     for (const Entry& entry : entries) {
       if (entry.attributes != 0) departures.push_back(WriterDeparture::RecordAttributes);
@@ -293,13 +315,28 @@ class StrictReader {
     }
   }
 
-  std::string_view bytes_;
+  DatabaseSource& source_;
+  std::uint64_t fileBytes_;
   const std::filesystem::path& fileName_;
+  std::string header_;
 };
 
 }  // namespace
 
+PdbSummary ReadPdb(DatabaseSource& source, std::uint64_t fileBytes, const std::filesystem::path& fileName,
+                   const RecordVisitor& visit) {
+  return StrictReader(source, fileBytes, fileName).Read(visit);
+}
+
 PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName) {
-  return StrictReader(bytes, fileName).Read();
+  DatabaseBytes source(bytes);
+  std::vector<PdbRecord> records;
+  PdbSummary summary =
+      ReadPdb(source, bytes.size(), fileName,
+              [&](const PdbSummary&, std::size_t, const PdbRecord& record) { records.push_back(record); });
+  PdbDatabase db;
+  static_cast<PdbSummary&>(db) = std::move(summary);
+  db.records = std::move(records);
+  return db;
 }
 }  // namespace korvel

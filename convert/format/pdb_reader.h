@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,12 +11,13 @@
 
 #include "convert/error.h"
 #include "convert/format/data_kind.h"
+#include "convert/format/record.h"
 #include "convert/format/source_list.h"
 
 namespace korvel {
 
-// The whole file is held in memory while it is read; the largest database the
-// converter writes is about 41 MiB.
+// The largest database file that is read; the largest one the converter
+// writes is about 41 MiB.
 inline constexpr std::uint64_t kMaxPdbFileBytes = std::uint64_t{64} * 1024 * 1024;
 
 // What a strict reading found wrong with a database file.
@@ -92,12 +94,9 @@ struct PdbHeader {
   std::uint16_t recordCount = 0;
 };
 
-struct PdbRecord {
+// A record and where the database holds it.
+struct PdbRecord : Record {
   std::uint32_t offset = 0;
-  std::uint8_t month = 0;
-  std::uint8_t day = 0;
-  YearBytes year{};
-  std::string text;
 };
 
 // What a database is, apart from its records.
@@ -114,9 +113,45 @@ struct PdbDatabase : PdbSummary {
   std::vector<PdbRecord> records;
 };
 
-// Checks `bytes`, a whole database file, as a strict reader of the format does
-// and returns what it holds. Throws PdbFormatError naming `fileName`, the offset
-// and what is wrong; never returns part of a damaged file.
+// Where a strict reading takes a database's bytes from, front to back, once.
+class DatabaseSource {
+ public:
+  // The next `count` bytes, valid until the next call. A source that ends
+  // before the size it was read for throws.
+  virtual std::string_view Take(std::size_t count) = 0;
+
+ protected:
+  ~DatabaseSource() = default;
+};
+
+// The bytes of a whole database in memory; they must outlive it.
+class DatabaseBytes final : public DatabaseSource {
+ public:
+  explicit DatabaseBytes(std::string_view bytes) : rest_(bytes) {}
+  std::string_view Take(std::size_t count) override {
+    const std::string_view taken = rest_.substr(0, count);
+    rest_.remove_prefix(taken.size());
+    return taken;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// Called for each record in file order, with the database as far as it is
+// read (its header and kind) and the record's index from 0; the record's text
+// is valid during the call only.
+using RecordVisitor = std::function<void(const PdbSummary& database, std::size_t index, const PdbRecord& record)>;
+
+// Checks the database of `fileBytes` bytes that `source` gives, as a strict
+// reader of the format does, and returns what it is; `visit` sees each record.
+// Throws PdbFormatError naming `fileName`, the offset and what is wrong. Holds
+// the record list and one record at a time, never the whole file.
+PdbSummary ReadPdb(DatabaseSource& source, std::uint64_t fileBytes, const std::filesystem::path& fileName,
+                   const RecordVisitor& visit);
+
+// The same for `bytes`, a whole database file; the records' texts view `bytes`.
+// Never returns part of a damaged file.
 PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName);
 
 }  // namespace korvel

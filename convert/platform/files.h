@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -84,6 +85,10 @@ std::filesystem::path LongName(const std::filesystem::path& path);
 
 // True when `file` is a terminal (on Windows, a console).
 bool IsTerminal(const FileHandle& file);
+
+// The size of `file` when it is a regular file; nullopt for anything else (a
+// FIFO, a device, a folder).
+std::optional<std::uint64_t> RegularFileSize(const FileHandle& file);
 
 // Reads up to `size` bytes at the file's position; 0 at its end.
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error);

@@ -182,6 +182,12 @@ fs::path LongName(const fs::path& path) { return path; }
 
 bool IsTerminal(const FileHandle& file) { return ::isatty(Fd(file)) == 1; }
 
+std::optional<std::uint64_t> RegularFileSize(const FileHandle& file) {
+  struct stat status {};
+  if (::fstat(Fd(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {
   for (;;) {
     const ssize_t got = ::read(Fd(file), buffer, size);

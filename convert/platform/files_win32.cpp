@@ -165,6 +165,15 @@ bool IsTerminal(const FileHandle& file) {
 
 bool NamesDescriptorNotOpenAtStart(const fs::path&) { return false; }
 
+std::optional<std::uint64_t> RegularFileSize(const FileHandle& file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(HandleOf(file)) != FILE_TYPE_DISK || !::GetFileInformationByHandle(HandleOf(file), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  return (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+}
+
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {
   DWORD got = 0;
   const DWORD wanted = size > kMaxWriteBytes ? kMaxWriteBytes : static_cast<DWORD>(size);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,14 @@ TEST(TwoDigitBytesFor, DigitsFirstThenQuestionMarksThenTensAfterNine) {
   }
 }
 
+// A record whose text lives as long as the tests: a record views its text.
 PdbRecord Record(std::string_view year, int month, int day, std::string text) {
+  static std::list<std::string> texts;
   PdbRecord record;
   std::copy_n(year.begin(), 4, record.year.begin());
   record.month = static_cast<std::uint8_t>(month);
   record.day = static_cast<std::uint8_t>(day);
-  record.text = std::move(text);
+  record.text = texts.emplace_back(std::move(text));
   return record;
 }
 

@@ -36,7 +36,8 @@ std::string Birthdays() { return test::ReadDataFile("friends.birthday.pdb"); }
 // The fixture holds 8 records, so its list ends at 142: records at 142 (TARO),
 // 163, 184, 205, 231, 251, 275 and 292 (LAST); the file ends at 313.
 TEST(ReadPdb, ReadsTheFixtureAsTheConverterWroteIt) {
-  const PdbDatabase db = ReadPdb(Birthdays(), "friends.pdb");
+  const std::string pdb = Birthdays();
+  const PdbDatabase db = ReadPdb(pdb, "friends.pdb");
   EXPECT_EQ(db.header.name, "friends");
   EXPECT_EQ(db.kind, DataKind::Birthday);
   EXPECT_EQ(db.header.type + db.header.creator, "BthDKorv");
@@ -45,7 +46,7 @@ TEST(ReadPdb, ReadsTheFixtureAsTheConverterWroteIt) {
   const PdbRecord& first = db.records.front();
   EXPECT_EQ(first.offset, 142U);
   EXPECT_EQ(std::string(first.year.data(), 4) + "/" + std::to_string(first.month) + "/" + std::to_string(first.day) +
-                " " + first.text,
+                " " + std::string(first.text),
             "1975/8/25 TARO");
   EXPECT_EQ(db.records[2].year, (YearBytes{'?', '?', '?', '?'}));
   EXPECT_EQ(db.records[6].text, "");

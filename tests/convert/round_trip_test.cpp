@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "convert/files/file_io.h"
 #include "convert/format/list_writer.h"
 #include "convert/format/pdb_reader.h"
 #include "tests/support/test_files.h"
@@ -28,28 +27,29 @@ TEST(WriteSourceList, ConvertsBackIntoTheSameDatabase) {
     for (const DataKind kind : {DataKind::Birthday, DataKind::Anniversary}) {
       SCOPED_TRACE(list.string() + (kind == DataKind::Birthday ? " birthday" : " anniversary"));
       Convert({list.string(), "\x97\x46\x92\x42", dir / "first.pdb", kind});
-      const PdbDatabase db = ReadPdbFile(dir / "first.pdb");
+      const std::string pdb = test::ReadFile(dir / "first.pdb");
+      const PdbDatabase db = ReadPdb(pdb, "first.pdb");
       EXPECT_TRUE(db.AsTheConverterWrites());
       EXPECT_TRUE(UncarriedRecords(db).empty());
       test::StringSink written;
       WriteSourceList(written, db);
       test::WriteFile(dir / "back.tbl", written.bytes());
       Convert({dir / "back.tbl", db.header.name, dir / "second.pdb", kind});
-      EXPECT_TRUE(test::SameBytes(test::ReadFile(dir / "first.pdb"), test::ReadFile(dir / "second.pdb")));
+      EXPECT_TRUE(test::SameBytes(pdb, test::ReadFile(dir / "second.pdb")));
     }
   }
 }
 
-TEST(ReadPdbFile, NamesAFileThatCannotBeRead) {
+TEST(DescribeDatabaseFile, NamesAFileThatCannotBeRead) {
   const test::TempDir dir;
   try {
-    ReadPdbFile(dir / "missing.pdb");
+    DescribeDatabaseFile(dir / "missing.pdb");
     ADD_FAILURE() << "read without complaint";
   } catch (const ConvertError& error) {
     EXPECT_EQ(error.what(), "cannot open the database \"" + dir / "missing.pdb" + "\": No such file or directory");
   }
   try {
-    ReadPdbFile(dir.path().string());
+    DescribeDatabaseFile(dir.path().string());
     ADD_FAILURE() << "read without complaint";
   } catch (const ConvertError& error) {
     EXPECT_EQ(error.what(), "cannot read the database \"" + dir.path().string() + "\": Is a directory");
