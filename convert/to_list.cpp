@@ -5,12 +5,33 @@
 #include "convert/error.h"
 
 namespace korvel {
+namespace {
+
+// Two readings that agree on it hold their records where the other does, each
+// with a text as long: the second then writes the lines the first judged.
+class LayoutDigest {
+ public:
+  void Add(const PdbRecord& record) {
+    value_ = (value_ ^ record.offset) * kPrime;
+    value_ = (value_ ^ record.text.size()) * kPrime;
+  }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  static constexpr std::uint64_t kPrime = 1099511628211ULL;
+  std::uint64_t value_ = 14695981039346656037ULL;
+};
+
+}  // namespace
 
 ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy) {
   ListOutcome outcome;
+  LayoutDigest digest;
   outcome.database = read([&](const PdbSummary& database, std::size_t index, const PdbRecord& record) {
+    digest.Add(record);
     if (auto why = WhyNoLineCarries(record, index, database.kind)) outcome.uncarried.push_back(*why);
   });
+  outcome.layoutDigest = digest.value();
   outcome.written = outcome.uncarried.empty() || policy == UncarriedPolicy::LeaveOut;
   return outcome;
 }
@@ -19,19 +40,21 @@ void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const s
                  ByteSink& out) {
   out.Write(ListHeadingFor(judged.database));
   const DataKind kind = judged.database.kind;
-  std::size_t left = 0;
+  LayoutDigest digest;
   std::size_t next = 0;  // the next uncarried record the first reading found
   const PdbSummary again = read([&](const PdbSummary&, std::size_t index, const PdbRecord& record) {
+    digest.Add(record);
     if (next < judged.uncarried.size() && judged.uncarried[next].index == index) {
       ++next;
-      ++left;
       return;
     }
-    if (WhyNoLineCarries(record, index, kind)) ++left;
+    // Its line is written only while a line still carries it.
+    if (WhyNoLineCarries(record, index, kind)) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
     WriteSourceLine(out, record, kind);
   });
-  const bool same = again.header.recordCount == judged.database.header.recordCount && again.kind == kind &&
-                    again.header.name == judged.database.header.name && left == judged.uncarried.size();
+  const bool same = digest.value() == judged.layoutDigest && again.kind == kind &&
+                    again.header.recordCount == judged.database.header.recordCount &&
+                    again.header.name == judged.database.header.name;
   if (!same) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
 }
 

@@ -28,6 +28,7 @@ std::string ShownName(std::string_view name) {
 // end: the rest of the year is zero, month and day are what two zero bytes
 // give, and the text is empty. Such a record is that short line again.
 std::optional<std::size_t> ShortLineEnd(const Record& record) {
+  if (!record.text.empty()) return std::nullopt;
   const auto lineFeed = std::find(record.year.begin() + 1, record.year.end(), '\n');
   if (lineFeed == record.year.end()) return std::nullopt;
   const std::uint8_t missing = TwoDigitValue(0, 0);

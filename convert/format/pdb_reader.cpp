@@ -1,7 +1,9 @@
 #include "convert/format/pdb_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/cp932.h"
 #include "convert/format/palm_db.h"
@@ -276,8 +278,8 @@ class StrictReader {
             .record = k,
             .value = record.size() - zero - 1});
     }
-    const std::string_view unassigned = record.substr(kUnassignedOffset, kRecordFixedBytes - kUnassignedOffset);
-    if (unassigned.find_first_not_of('\0') != std::string_view::npos) {
+    constexpr std::array<char, kRecordFixedBytes - kUnassignedOffset> kUnassigned{};
+    if (std::memcmp(record.data() + kUnassignedOffset, kUnassigned.data(), kUnassigned.size()) != 0) {
       departures.push_back(WriterDeparture::UnassignedRecordBytes);
     }
     PdbRecord result;

@@ -62,6 +62,46 @@ TEST(DatabaseToList, ADamagedDatabaseWritesNothing) {
   EXPECT_EQ(list.bytes(), "");
 }
 
+// The second reading finds another database than the first judged: as when
+// another program wrote the file in between. Nothing of it may pass as the list.
+TEST(WriteListOf, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
+  const std::string first = DatabaseOf("1975/08/25 xx TARO\n1980/01/02 xx HANAKO\n");
+  struct Case {
+    const char* what;
+    std::string second;
+  };
+  std::string spaced = first;
+  spaced[spaced.size() - 4] = ' ';  // HANAKO becomes "HAN KO", as long as before
+  for (const Case& c : std::vector<Case>{
+           {"a text that no line carries now", spaced},
+           {"a longer text", DatabaseOf("1975/08/25 xx TARO\n1980/01/02 xx HANAKOS\n")},
+           {"a record more", DatabaseOf("1975/08/25 xx TARO\n1980/01/02 xx HANAKO\n1990/03/04 xx JIRO\n")},
+           {"another name",
+            [&] {
+              StringSink out;
+              ListToDatabase("1975/08/25 xx TARO\n1980/01/02 xx HANAKO\n", "others", DataKind::Birthday, out);
+              return out.Take();
+            }()},
+       }) {
+    SCOPED_TRACE(c.what);
+    int readings = 0;
+    const DatabaseReading read = [&](const RecordVisitor& visit) {
+      const std::string_view bytes = readings++ == 0 ? std::string_view(first) : std::string_view(c.second);
+      DatabaseBytes source(bytes);
+      return ReadPdb(source, bytes.size(), "f.pdb", visit);
+    };
+    const ListOutcome judged = JudgeDatabase(read, UncarriedPolicy::Refuse);
+    ASSERT_TRUE(judged.written);
+    StringSink list;
+    try {
+      WriteListOf(read, judged, "f.pdb", list);
+      ADD_FAILURE() << "written: " << list.bytes();
+    } catch (const ConvertError& error) {
+      EXPECT_EQ(error.what(), std::string("the database \"f.pdb\" changed while it was being read; try again"));
+    }
+  }
+}
+
 TEST(PalmDateOf, CountsSecondsFromTheStartOf1904) {
   EXPECT_FALSE(PalmDateOf(0));
   struct Case {
