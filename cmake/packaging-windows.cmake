@@ -6,6 +6,8 @@ set(KORVEL_WEB_PAGE "" CACHE FILEPATH "The web page's HTML file (script/web), sh
 if(KORVEL_WEB_PAGE)
   install(FILES ${KORVEL_WEB_PAGE} DESTINATION .)
 endif()
+# Where the README's link to it leads.
+install(FILES doc/format.md DESTINATION doc)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME korvel-converter)

@@ -17,6 +17,8 @@ if(readme MATCHES "!\\[")
 endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "${readme}")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md DESTINATION ${docdir})
+# Where the README's link to it leads.
+install(FILES doc/format.md DESTINATION ${docdir}/doc)
 
 # The changelog, from the version and the release date above.
 execute_process(COMMAND date -u -R -d ${KORVEL_RELEASE_DATE} OUTPUT_VARIABLE KORVEL_RELEASE_DATE_RFC2822
