@@ -11,15 +11,6 @@
 namespace korvel::cli {
 namespace {
 
-std::wstring Utf16(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int length = static_cast<int>(utf8.size());
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, text.data(), size);
-  return text;
-}
-
 HANDLE ConsoleOf(std::FILE* stream) {
   // The C library hands out its handles as integers.
   const auto handle =
@@ -33,7 +24,7 @@ HANDLE ConsoleOf(std::FILE* stream) {
 bool Write(std::FILE* stream, std::string_view utf8) {
   if (const HANDLE console = ConsoleOf(stream)) {
     std::fflush(stream);
-    const std::wstring text = Utf16(utf8);
+    const std::u16string text = cp932::Utf16FromUtf8(utf8);
     DWORD written = 0;
     return ::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
   }
