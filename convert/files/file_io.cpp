@@ -358,7 +358,8 @@ namespace {
 // one buffer, which grows only to the largest piece taken (the record list).
 class DatabaseStream final : public DatabaseSource {
  public:
-  DatabaseStream(const platform::FileHandle& file, const fs::path& path) : file_(file), path_(path) {}
+  DatabaseStream(const platform::FileHandle& file, const fs::path& path)
+      : file_(file), path_(path), buffer_(kMostTakenAtOnce + kReadBytes) {}
 
   std::string_view Take(std::size_t count) override {
     if (end_ - begin_ < count) Fill(count);

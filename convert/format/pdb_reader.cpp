@@ -108,25 +108,26 @@ class StrictReader {
     header_ = std::string(Take(kHeaderBytes));
     db.header = ReadHeader();
     db.kind = KindOf(db.header);
-    const std::vector<Entry> entries = ReadRecordList(db.header);
-    CheckInfoBlocks(db.header, entries);
-    if (!entries.empty()) Skip(entries.front().offset - ListEnd(db.header));
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      const std::uint64_t end = k + 1 < entries.size() ? entries[k + 1].offset : fileBytes_;
-      visit(db, k, ReadRecord(k, entries[k].offset, end, db.departures));
+    ListFlags flags;
+    const std::vector<std::uint32_t> offsets = ReadRecordList(db.header, flags);
+    CheckInfoBlocks(db.header, offsets);
+    if (!offsets.empty()) Skip(offsets.front() - ListEnd(db.header));
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+      const std::uint64_t end = k + 1 < offsets.size() ? offsets[k + 1] : fileBytes_;
+      visit(db, k, ReadRecord(k, offsets[k], end, db.departures));
     }
     NoteHeaderDepartures(db.header, db.departures);
-    NoteListDepartures(db.header, entries, db.departures);
+    NoteListDepartures(db.header, offsets, flags, db.departures);
     std::sort(db.departures.begin(), db.departures.end());
     db.departures.erase(std::unique(db.departures.begin(), db.departures.end()), db.departures.end());
     return db;
   }
 
  private:
-  struct Entry {
-    std::uint32_t offset;
-    std::uint8_t attributes;
-    std::uint32_t uniqueId;
+  // What the record list's entries hold beside their offsets.
+  struct ListFlags {
+    bool attributes = false;
+    bool uniqueIds = false;
   };
 
   [[noreturn]] void Fail(PdbFaultDetail detail) const {
@@ -138,7 +139,7 @@ class StrictReader {
   std::string_view Take(std::uint64_t count) { return source_.Take(static_cast<std::size_t>(count)); }
 
   void Skip(std::uint64_t count) {
-    constexpr std::uint64_t kStep = std::uint64_t{64} * 1024;
+    constexpr std::uint64_t kStep = DatabaseSource::kMostTakenAtOnce;
     while (count > 0) {
       const std::uint64_t step = std::min(count, kStep);
       Take(step);
@@ -146,13 +147,22 @@ class StrictReader {
     }
   }
 
-  static std::uint32_t BigEndian(std::string_view bytes, std::size_t offset, std::size_t count) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    return value;
+  // A count fixed at compile time, so that the record list's entries are
+  // decoded in a few instructions each.
+  template <std::size_t Count>
+  static std::uint32_t BigEndian(std::string_view bytes, std::size_t offset) {
+    const auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(bytes[offset + i])}; };
+    if constexpr (Count == 2) {
+      return byte(0) << 8 | byte(1);
+    } else if constexpr (Count == 3) {
+      return byte(0) << 16 | byte(1) << 8 | byte(2);
+    } else {
+      static_assert(Count == 4);
+      return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    }
   }
-  std::uint16_t Word(std::size_t offset) const { return static_cast<std::uint16_t>(BigEndian(header_, offset, 2)); }
-  std::uint32_t Long(std::size_t offset) const { return BigEndian(header_, offset, 4); }
+  std::uint16_t Word(std::size_t offset) const { return static_cast<std::uint16_t>(BigEndian<2>(header_, offset)); }
+  std::uint32_t Long(std::size_t offset) const { return BigEndian<4>(header_, offset); }
 
   PdbHeader ReadHeader() const {
     const std::string_view bytes = header_;
@@ -200,7 +210,9 @@ class StrictReader {
     return kHeaderBytes + std::uint64_t{kRecordEntryBytes} * header.recordCount;
   }
 
-  std::vector<Entry> ReadRecordList(const PdbHeader& header) {
+  // The records' offsets, checked entry by entry. The list is taken in
+  // pieces, so that the buffer under the source stays small.
+  std::vector<std::uint32_t> ReadRecordList(const PdbHeader& header, ListFlags& flags) {
     const std::uint64_t listEnd = ListEnd(header);
     if (listEnd > fileBytes_) {
       Fail({.fault = PdbFault::RecordListPastEnd,
@@ -209,42 +221,49 @@ class StrictReader {
             .low = header.recordCount,
             .high = fileBytes_});
     }
-    const std::string_view list = Take(listEnd - kHeaderBytes);
-    std::vector<Entry> entries;
-    entries.reserve(header.recordCount);
-    for (std::size_t k = 0; k < header.recordCount; ++k) {
-      const std::size_t at = kRecordEntryBytes * k;
-      const std::size_t offsetInFile = kHeaderBytes + at;
-      const Entry entry{BigEndian(list, at, 4), static_cast<std::uint8_t>(list[at + 4]), BigEndian(list, at + 5, 3)};
-      if (entry.offset < listEnd)
-        Fail({.fault = PdbFault::OffsetInsideList,
-              .offset = offsetInFile,
-              .record = k,
-              .value = entry.offset,
-              .low = listEnd});
-      if (entry.offset >= fileBytes_)
-        Fail({.fault = PdbFault::OffsetOutsideFile,
-              .offset = offsetInFile,
-              .record = k,
-              .value = entry.offset,
-              .high = fileBytes_});
-      if (k > 0 && entry.offset <= entries.back().offset) {
-        Fail({.fault = PdbFault::OffsetNotAscending,
-              .offset = offsetInFile,
-              .record = k,
-              .value = entry.offset,
-              .low = entries.back().offset});
+    constexpr std::size_t kEntriesAtOnce = DatabaseSource::kMostTakenAtOnce / kRecordEntryBytes;
+    std::vector<std::uint32_t> offsets;
+    offsets.reserve(header.recordCount);
+    for (std::size_t first = 0; first < header.recordCount; first += kEntriesAtOnce) {
+      const std::size_t count = std::min<std::size_t>(header.recordCount - first, kEntriesAtOnce);
+      const std::string_view piece = Take(std::uint64_t{kRecordEntryBytes} * count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = first + i;
+        const std::size_t at = kRecordEntryBytes * i;
+        const std::size_t offsetInFile = kHeaderBytes + kRecordEntryBytes * k;
+        const std::uint32_t offset = BigEndian<4>(piece, at);
+        flags.attributes |= piece[at + 4] != 0;
+        flags.uniqueIds |= BigEndian<3>(piece, at + 5) != 0;
+        if (offset < listEnd)
+          Fail({.fault = PdbFault::OffsetInsideList,
+                .offset = offsetInFile,
+                .record = k,
+                .value = offset,
+                .low = listEnd});
+        if (offset >= fileBytes_)
+          Fail({.fault = PdbFault::OffsetOutsideFile,
+                .offset = offsetInFile,
+                .record = k,
+                .value = offset,
+                .high = fileBytes_});
+        if (k > 0 && offset <= offsets.back()) {
+          Fail({.fault = PdbFault::OffsetNotAscending,
+                .offset = offsetInFile,
+                .record = k,
+                .value = offset,
+                .low = offsets.back()});
+        }
+        offsets.push_back(offset);
       }
-      entries.push_back(entry);
     }
-    return entries;
+    return offsets;
   }
 
   // Info blocks, where a file has them, lie between the record list and the
   // first record.
-  void CheckInfoBlocks(const PdbHeader& header, const std::vector<Entry>& entries) const {
+  void CheckInfoBlocks(const PdbHeader& header, const std::vector<std::uint32_t>& offsets) const {
     const std::uint64_t low = ListEnd(header);
-    const std::uint64_t high = entries.empty() ? fileBytes_ : entries.front().offset;
+    const std::uint64_t high = offsets.empty() ? fileBytes_ : offsets.front();
     for (const auto& [field, offset] :
          {std::pair{kAppInfoOffset, header.appInfoOffset}, std::pair{kSortInfoOffset, header.sortInfoOffset}}) {
       if (offset != 0 && (offset < low || offset > high)) {
@@ -307,14 +326,12 @@ class StrictReader {
     if (header.appInfoOffset != 0 || header.sortInfoOffset != 0) departures.push_back(WriterDeparture::InfoBlocks);
   }
 
-  void NoteListDepartures(const PdbHeader& header, const std::vector<Entry>& entries,
+  void NoteListDepartures(const PdbHeader& header, const std::vector<std::uint32_t>& offsets, const ListFlags& flags,
                           std::vector<WriterDeparture>& departures) const {
-    const std::uint64_t firstRecord = entries.empty() ? fileBytes_ : entries.front().offset;
+    const std::uint64_t firstRecord = offsets.empty() ? fileBytes_ : offsets.front();
     if (firstRecord != ListEnd(header)) departures.push_back(WriterDeparture::GapAfterRecordList);
-    for (const Entry& entry : entries) {
-      if (entry.attributes != 0) departures.push_back(WriterDeparture::RecordAttributes);
-      if (entry.uniqueId != 0) departures.push_back(WriterDeparture::UniqueIds);
-    }
+    if (flags.attributes) departures.push_back(WriterDeparture::RecordAttributes);
+    if (flags.uniqueIds) departures.push_back(WriterDeparture::UniqueIds);
   }
 
   DatabaseSource& source_;

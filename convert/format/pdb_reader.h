@@ -114,8 +114,11 @@ struct PdbDatabase : PdbSummary {
 };
 
 // Where a strict reading takes a database's bytes from, front to back, once.
+// It takes at most kMostTakenAtOnce bytes at a time, but for a record longer than that.
 class DatabaseSource {
  public:
+  static constexpr std::size_t kMostTakenAtOnce = std::size_t{32} * 1024;
+
   // The next `count` bytes, valid until the next call. A source that ends
   // before the size it was read for throws.
   virtual std::string_view Take(std::size_t count) = 0;
