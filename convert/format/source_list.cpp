@@ -3,6 +3,8 @@
 #include "convert/format/list_source.h"
 #include "convert/format/record.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace korvel {
@@ -18,14 +20,6 @@ std::uint8_t TwoDigitField(const SourceLine& line, std::size_t column) {
   return TwoDigitValue(line.at(column), line.at(column + 1));
 }
 
-// The bytes that end a text; the text is copied up to a zero byte, so that ends it too.
-// A table, because this scan runs over every record in every pass.
-constexpr std::array<bool, 256> kTextStops = [] {
-  std::array<bool, 256> stops{};
-  for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
-  return stops;
-}();
-
 // Cuts a list in memory as the line reader cuts a file.
 class BytePass final : public ListPass {
  public:
@@ -37,36 +31,76 @@ class BytePass final : public ListPass {
     rest_.remove_prefix(length);
     return true;
   }
+  bool NextRecordPiece(std::string_view& piece) override { return NextRecordPieceOf(*this, piece); }
 
  private:
   std::string_view rest_;
 };
 
+using Block = unsigned char __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little, "FirstStopIn reads the lanes little-endian");
+constexpr std::size_t kBlock = sizeof(Block);
+
+// The bytes that end a text; the text is copied up to a zero byte, so that ends it too.
+// A table, for the short texts looked at byte by byte.
+constexpr std::array<bool, 256> kTextStops = [] {
+  std::array<bool, 256> stops{};
+  for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
+  return stops;
+}();
+
+Block BlockAt(const char* bytes) {
+  Block block;
+  std::memcpy(&block, bytes, kBlock);
+  return block;
+}
+
+// Letters and Shift-JIS bytes all lie above "#" (0x23), the highest stop
+// byte, so a block without a byte below 0x24 is passed over at once.
+bool MayHoldStop(const Block& block) {
+  const auto low = block < 0x24;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &low, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Where the first stop byte of `block` lies, kBlock when it holds none. Each
+// lane of a comparison is 0 or all ones, so the first set bit of the two
+// halves, by eight, is that byte's place.
+std::size_t FirstStopIn(const Block& block) {
+  const auto stops =
+      (block == ' ') | (block == '\n') | (block == '\r') | (block == '\t') | (block == '#') | (block == 0);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &stops, sizeof halves);
+  if (halves[0] != 0) return static_cast<std::size_t>(__builtin_ctzll(halves[0])) / 8;
+  if (halves[1] != 0) return 8 + static_cast<std::size_t>(__builtin_ctzll(halves[1])) / 8;
+  return kBlock;
+}
+
 }  // namespace
 
-// Sixteen bytes at a time are passed over while none of them is below 0x24,
-// the highest stop byte ("#"): letters and Shift-JIS bytes all lie above it.
-// A block with such a byte is looked at byte by byte. Vector extensions of
-// GCC and Clang: SSE2 on x86-64, NEON on ARM, SIMD128 in WebAssembly, and
-// plain words elsewhere.
+// Sixteen bytes at a time (vector extensions of GCC and Clang: SSE2 on
+// x86-64, NEON on ARM, SIMD128 in WebAssembly, plain words elsewhere). The
+// last bytes are looked at in the block that ends with them: the bytes it
+// shares with the block before hold no stop. A text shorter than a block is
+// looked at byte by byte.
 std::size_t TextLength(std::string_view rest) {
-  using Block = unsigned char __attribute__((vector_size(16)));
-  constexpr std::size_t kBlock = sizeof(Block);
-  std::size_t length = 0;
-  for (; length + kBlock <= rest.size(); length += kBlock) {
-    Block block;
-    std::memcpy(&block, rest.data() + length, kBlock);
-    const auto low = block < 0x24;
-    std::uint64_t halves[2];
-    std::memcpy(halves, &low, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
-    for (std::size_t end = length + kBlock; length < end; ++length) {
-      if (kTextStops[static_cast<unsigned char>(rest[length])]) return length;
-    }
-    length -= kBlock;
+  const std::size_t size = rest.size();
+  if (size < kBlock) {
+    std::size_t length = 0;
+    while (length < size && !kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
+    return length;
   }
-  while (length < rest.size() && !kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
-  return length;
+  std::size_t start = 0;
+  for (; start + kBlock <= size; start += kBlock) {
+    const Block block = BlockAt(rest.data() + start);
+    if (MayHoldStop(block)) {
+      if (const std::size_t stop = FirstStopIn(block); stop < kBlock) return start + stop;
+    }
+  }
+  if (start == size) return size;
+  start = size - kBlock;
+  return start + FirstStopIn(BlockAt(rest.data() + start));
 }
 
 bool IsRecordLine(const SourceLine& line) { return StartsRecordLine(static_cast<char>(line.at(0))); }
