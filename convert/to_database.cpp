@@ -20,8 +20,7 @@ PassSummary ReadPass(ListSource& source, DataKind kind, OnRecord onRecord) {
   PassSummary summary;
   const std::unique_ptr<ListPass> pass = source.Pass();
   std::string_view piece;
-  while (pass->Next(piece)) {
-    if (!StartsRecordLine(piece.front())) continue;
+  while (pass->NextRecordPiece(piece)) {
     const SourceLine line(piece);
     const std::string_view text = TextOf(line, kind);
     Add(summary, text.size());

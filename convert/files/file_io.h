@@ -93,6 +93,7 @@ class LineReader final : public ListPass {
   // The next piece, valid until the following call; false at the end of the file.
   // Inline: it runs once a line, three times over the list.
   bool Next(std::string_view& piece) override { return TakePiece(piece) || NextAfterRefill(piece); }
+  bool NextRecordPiece(std::string_view& piece) override { return NextRecordPieceOf(*this, piece); }
 
  private:
   // Takes a whole piece from the buffer; false when the buffer may end inside one.

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "convert/format/source_list.h"
+
 namespace korvel {
 
 // One reading of a source list from its start, in the pieces of a 640-byte
@@ -14,7 +16,22 @@ class ListPass {
   virtual ~ListPass() = default;
   // The next piece, valid until the following call; false at the end.
   virtual bool Next(std::string_view& piece) = 0;
+  // The next piece that starts a record line, passing over the others. A
+  // pass may do this without a call a piece, as the passes of a conversion
+  // look at record lines alone.
+  virtual bool NextRecordPiece(std::string_view& piece);
 };
+
+// NextRecordPiece over `pass`, whose own Next a final pass class inlines.
+template <class Pass>
+bool NextRecordPieceOf(Pass& pass, std::string_view& piece) {
+  while (pass.Next(piece)) {
+    if (StartsRecordLine(piece.front())) return true;
+  }
+  return false;
+}
+
+inline bool ListPass::NextRecordPiece(std::string_view& piece) { return NextRecordPieceOf(*this, piece); }
 
 // A source list that can be read from its start as often as a job needs.
 class ListSource {
