@@ -84,28 +84,28 @@ void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
 
 ListResult ConvertToList(const ListRequest& request) {
   DatabaseFile database(request.databasePath, true);
-  const DatabaseReading read = [&](const RecordVisitor& visit) { return database.Read(visit); };
+  const auto read = [&](const RecordVisitor& visit) { return database.Read(visit); };
   // With UTF-8, the first reading also finds the first record that UTF-8
   // would not give back; it is refused once the output is known not to be the
   // database.
   std::optional<ConvertError> utf8Refusal;
-  const DatabaseReading readForUtf8 = [&](const RecordVisitor& visit) {
+  const auto readForUtf8 = [&](const RecordVisitor& visit) {
     return read([&](const PdbSummary& db, std::size_t index, const PdbRecord& record) {
       visit(db, index, record);
       if (!utf8Refusal) utf8Refusal = WhyUtf8CannotCarry(record, index, db.kind);
     });
   };
   const bool utf8 = request.encoding == WrittenEncoding::Utf8;
-  ListResult outcome{JudgeDatabase(utf8 ? readForUtf8 : read, request.policy)};
+  ListResult outcome{utf8 ? JudgeDatabase(readForUtf8, request.policy) : JudgeDatabase(read, request.policy)};
   if (!outcome.written) return outcome;
   RefuseOutputThatIsInput(request.databasePath, request.outputPath, true, Msg::OutputIsDatabase);
   if (utf8Refusal) throw *utf8Refusal;
   OutputFile out(request.outputPath, true);
   if (utf8) {
     Utf8Sink asUtf8(out);
-    WriteListOf(read, outcome, request.databasePath, asUtf8);
+    WriteListOfChangeable(read, outcome, request.databasePath, asUtf8);
   } else {
-    WriteListOf(read, outcome, request.databasePath, out);
+    WriteListOfChangeable(read, outcome, request.databasePath, out);
   }
   out.Commit();
   outcome.namesOfReplacedFile = out.NamesOfReplacedFile();

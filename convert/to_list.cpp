@@ -48,8 +48,6 @@ void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const s
       ++next;
       return;
     }
-    // Its line is written only while a line still carries it.
-    if (WhyNoLineCarries(record, index, kind)) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
     WriteSourceLine(out, record, kind);
   });
   const bool same = digest.value() == judged.layoutDigest && again.kind == kind &&
@@ -58,9 +56,26 @@ void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const s
   if (!same) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
 }
 
+void WriteListOfChangeable(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
+                           ByteSink& out) {
+  std::size_t next = 0;  // as in WriteListOf
+  const auto rechecked = [&](const RecordVisitor& visit) {
+    next = 0;
+    return read([&](const PdbSummary& database, std::size_t index, const PdbRecord& record) {
+      if (next < judged.uncarried.size() && judged.uncarried[next].index == index) {
+        ++next;
+      } else if (WhyNoLineCarries(record, index, database.kind)) {
+        throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
+      }
+      visit(database, index, record);
+    });
+  };
+  WriteListOf(rechecked, judged, name, out);
+}
+
 ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
                            ByteSink& out) {
-  const DatabaseReading read = [&](const RecordVisitor& visit) {
+  const auto read = [&](const RecordVisitor& visit) {
     DatabaseBytes source(database);
     return ReadPdb(source, database.size(), name, visit);
   };

@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -42,7 +41,7 @@ struct ListOutcome {
 
 // One strict reading of a database from its start (ReadPdb over a file or
 // bytes), which calls the visitor for each record.
-using DatabaseReading = std::function<PdbSummary(const RecordVisitor& visit)>;
+using DatabaseReading = FunctionRef<PdbSummary(const RecordVisitor& visit)>;
 
 // The first reading: what the database is, which records no line carries, and
 // whether under `policy` its list is to be written.
@@ -54,6 +53,13 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy);
 // the file that error names.
 void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
                  ByteSink& out);
+
+// WriteListOf for a database that another program may write in between, as a
+// file: a record that the first reading found carried and that no line carries
+// now is refused too, which the digest of the layout misses where a text or a
+// date changed in place.
+void WriteListOfChangeable(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
+                           ByteSink& out);
 
 // Reads `database`, a whole database file, strictly and writes the list that
 // gives its records again into `out` (both readings over the bytes). `name` is

@@ -37,7 +37,9 @@ std::optional<std::size_t> ShortLineEnd(const Record& record) {
   return static_cast<std::size_t>(lineFeed - record.year.begin()) + 1;
 }
 
-constexpr std::array<char, 2> TwoDigitBytesWorkedOut(std::uint8_t value) {
+}  // namespace
+
+std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) {
   const auto tensAndUnits = [value] {
     return std::array<char, 2>{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
   };
@@ -49,20 +51,6 @@ constexpr std::array<char, 2> TwoDigitBytesWorkedOut(std::uint8_t value) {
   }
   return tensAndUnits();
 }
-
-// Worked out once for every value: each line of a list takes two.
-constexpr std::array<std::array<char, 2>, 256> AllTwoDigitBytes() {
-  std::array<std::array<char, 2>, 256> table{};
-  for (std::size_t value = 0; value < table.size(); ++value) {
-    table[value] = TwoDigitBytesWorkedOut(static_cast<std::uint8_t>(value));
-  }
-  return table;
-}
-constexpr std::array<std::array<char, 2>, 256> kTwoDigitBytes = AllTwoDigitBytes();
-
-}  // namespace
-
-std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) { return kTwoDigitBytes[value]; }
 
 std::size_t MaxLineTextBytes(DataKind kind) { return kMaxPieceBytes - TextColumnFor(kind); }
 

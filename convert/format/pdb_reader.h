@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "convert/error.h"
 #include "convert/format/data_kind.h"
+#include "convert/format/function_ref.h"
 #include "convert/format/record.h"
 #include "convert/format/source_list.h"
 
@@ -144,7 +144,7 @@ class DatabaseBytes final : public DatabaseSource {
 // Called for each record in file order, with the database as far as it is
 // read (its header and kind) and the record's index from 0; the record's text
 // is valid during the call only.
-using RecordVisitor = std::function<void(const PdbSummary& database, std::size_t index, const PdbRecord& record)>;
+using RecordVisitor = FunctionRef<void(const PdbSummary& database, std::size_t index, const PdbRecord& record)>;
 
 // Checks the database of `fileBytes` bytes that `source` gives, as a strict
 // reader of the format does, and returns what it is; `visit` sees each record.

@@ -4,7 +4,6 @@
 #include "convert/format/record.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace korvel {
@@ -31,76 +30,46 @@ class BytePass final : public ListPass {
     rest_.remove_prefix(length);
     return true;
   }
-  bool NextRecordPiece(std::string_view& piece) override { return NextRecordPieceOf(*this, piece); }
 
  private:
   std::string_view rest_;
 };
 
-using Block = unsigned char __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "FirstStopIn reads the lanes little-endian");
-constexpr std::size_t kBlock = sizeof(Block);
-
 // The bytes that end a text; the text is copied up to a zero byte, so that ends it too.
-// A table, for the short texts looked at byte by byte.
+// A table, because this scan runs over every record in every pass.
 constexpr std::array<bool, 256> kTextStops = [] {
   std::array<bool, 256> stops{};
   for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
   return stops;
 }();
 
-Block BlockAt(const char* bytes) {
-  Block block;
-  std::memcpy(&block, bytes, kBlock);
-  return block;
-}
-
-// Letters and Shift-JIS bytes all lie above "#" (0x23), the highest stop
-// byte, so a block without a byte below 0x24 is passed over at once.
-bool MayHoldStop(const Block& block) {
-  const auto low = block < 0x24;
-  std::uint64_t halves[2];
-  std::memcpy(halves, &low, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
-
-// Where the first stop byte of `block` lies, kBlock when it holds none. Each
-// lane of a comparison is 0 or all ones, so the first set bit of the two
-// halves, by eight, is that byte's place.
-std::size_t FirstStopIn(const Block& block) {
-  const auto stops =
-      (block == ' ') | (block == '\n') | (block == '\r') | (block == '\t') | (block == '#') | (block == 0);
-  std::uint64_t halves[2];
-  std::memcpy(halves, &stops, sizeof halves);
-  if (halves[0] != 0) return static_cast<std::size_t>(__builtin_ctzll(halves[0])) / 8;
-  if (halves[1] != 0) return 8 + static_cast<std::size_t>(__builtin_ctzll(halves[1])) / 8;
-  return kBlock;
+// Whether any of the eight bytes at `at` lies below 0x24 ("#", the highest
+// stop byte); letters and Shift-JIS bytes all lie above it. Exact for "any":
+// a borrow only runs on from a byte that is below it.
+bool MayHoldStop(std::string_view rest, std::size_t at) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = kEachByte * 0x80;
+  std::uint64_t word = 0;
+  std::memcpy(&word, rest.data() + at, sizeof word);
+  return ((word - kEachByte * 0x24) & ~word & kHighBits) != 0;
 }
 
 }  // namespace
 
-// Sixteen bytes at a time (vector extensions of GCC and Clang: SSE2 on
-// x86-64, NEON on ARM, SIMD128 in WebAssembly, plain words elsewhere). The
-// last bytes are looked at in the block that ends with them: the bytes it
-// shares with the block before hold no stop. A text shorter than a block is
-// looked at byte by byte.
+// Eight bytes at a time while none lies below 0x24, the last eight being those
+// that end the text (what they share with the eight before was passed
+// already); from the first word that may hold a stop, byte by byte.
 std::size_t TextLength(std::string_view rest) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
   const std::size_t size = rest.size();
-  if (size < kBlock) {
-    std::size_t length = 0;
-    while (length < size && !kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
-    return length;
+  std::size_t length = 0;
+  while (size >= kWord && length < size) {
+    const std::size_t at = std::min(length, size - kWord);
+    if (MayHoldStop(rest, at)) break;
+    length = at + kWord;
   }
-  std::size_t start = 0;
-  for (; start + kBlock <= size; start += kBlock) {
-    const Block block = BlockAt(rest.data() + start);
-    if (MayHoldStop(block)) {
-      if (const std::size_t stop = FirstStopIn(block); stop < kBlock) return start + stop;
-    }
-  }
-  if (start == size) return size;
-  start = size - kBlock;
-  return start + FirstStopIn(BlockAt(rest.data() + start));
+  while (length < size && !kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
+  return length;
 }
 
 bool IsRecordLine(const SourceLine& line) { return StartsRecordLine(static_cast<char>(line.at(0))); }

@@ -64,7 +64,7 @@ TEST(DatabaseToList, ADamagedDatabaseWritesNothing) {
 
 // The second reading finds another database than the first judged: as when
 // another program wrote the file in between. Nothing of it may pass as the list.
-TEST(WriteListOf, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
+TEST(WriteListOfChangeable, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
   const std::string first = DatabaseOf("1975/08/25 xx TARO\n1980/01/02 xx HANAKO\n");
   struct Case {
     const char* what;
@@ -85,7 +85,7 @@ TEST(WriteListOf, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
        }) {
     SCOPED_TRACE(c.what);
     int readings = 0;
-    const DatabaseReading read = [&](const RecordVisitor& visit) {
+    const auto read = [&](const RecordVisitor& visit) {
       const std::string_view bytes = readings++ == 0 ? std::string_view(first) : std::string_view(c.second);
       DatabaseBytes source(bytes);
       return ReadPdb(source, bytes.size(), "f.pdb", visit);
@@ -94,7 +94,7 @@ TEST(WriteListOf, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
     ASSERT_TRUE(judged.written);
     StringSink list;
     try {
-      WriteListOf(read, judged, "f.pdb", list);
+      WriteListOfChangeable(read, judged, "f.pdb", list);
       ADD_FAILURE() << "written: " << list.bytes();
     } catch (const ConvertError& error) {
       EXPECT_EQ(error.what(), std::string("the database \"f.pdb\" changed while it was being read; try again"));
