@@ -75,12 +75,12 @@ void WriteListOfChangeable(const DatabaseReading& read, const ListOutcome& judge
 
 ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
                            ByteSink& out) {
-  const auto read = [&](const RecordVisitor& visit) {
-    DatabaseBytes source(database);
-    return ReadPdb(source, database.size(), name, visit);
-  };
-  ListOutcome outcome = JudgeDatabase(read, policy);
-  if (outcome.written) WriteListOf(read, outcome, name, out);
+  // Bytes in memory are read once, their records viewing them; only a file is
+  // read twice, so as not to hold it.
+  const PdbDatabase db = ReadPdb(database, name);
+  ListOutcome outcome{db, UncarriedRecords(db)};
+  outcome.written = outcome.uncarried.empty() || policy == UncarriedPolicy::LeaveOut;
+  if (outcome.written) WriteSourceList(out, db);
   return outcome;
 }
 

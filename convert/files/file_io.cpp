@@ -356,12 +356,12 @@ namespace {
 
 // A regular database file read front to back: what the reader takes lies in
 // one buffer, which grows only to the largest piece taken (the record list).
-class DatabaseStream final : public DatabaseSource {
+class DatabaseStream {
  public:
   DatabaseStream(const platform::FileHandle& file, const fs::path& path)
       : file_(file), path_(path), buffer_(kMostTakenAtOnce + kReadBytes) {}
 
-  std::string_view Take(std::size_t count) override {
+  std::string_view operator()(std::size_t count) {
     if (end_ - begin_ < count) Fill(count);
     const std::string_view taken(buffer_.data() + begin_, count);
     begin_ += count;

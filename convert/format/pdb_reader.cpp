@@ -96,11 +96,11 @@ ErrorDetails FaultDetails(const std::filesystem::path& file, const PdbFaultDetai
 // the file's name.
 class StrictReader {
  public:
-  StrictReader(DatabaseSource& source, std::uint64_t fileBytes, const std::filesystem::path& fileName)
+  StrictReader(DatabaseSource source, std::uint64_t fileBytes, const std::filesystem::path& fileName)
       : source_(source), fileBytes_(fileBytes), fileName_(fileName) {}
 
-  PdbSummary Read(const RecordVisitor& visit) {
-    PdbSummary db;
+  // Fills `db` (a PdbDatabase's summary too, so that none is copied).
+  void Read(PdbSummary& db, const RecordVisitor& visit) {
     db.fileBytes = fileBytes_;
     if (fileBytes_ > kMaxPdbFileBytes)
       Fail({.fault = PdbFault::TooLarge, .value = fileBytes_, .high = kMaxPdbFileBytes});
@@ -120,7 +120,6 @@ class StrictReader {
     NoteListDepartures(db.header, offsets, flags, db.departures);
     std::sort(db.departures.begin(), db.departures.end());
     db.departures.erase(std::unique(db.departures.begin(), db.departures.end()), db.departures.end());
-    return db;
   }
 
  private:
@@ -136,10 +135,10 @@ class StrictReader {
     throw PdbFormatError(step, std::move(details), std::move(detail));
   }
 
-  std::string_view Take(std::uint64_t count) { return source_.Take(static_cast<std::size_t>(count)); }
+  std::string_view Take(std::uint64_t count) { return source_(static_cast<std::size_t>(count)); }
 
   void Skip(std::uint64_t count) {
-    constexpr std::uint64_t kStep = DatabaseSource::kMostTakenAtOnce;
+    constexpr std::uint64_t kStep = kMostTakenAtOnce;
     while (count > 0) {
       const std::uint64_t step = std::min(count, kStep);
       Take(step);
@@ -221,7 +220,7 @@ class StrictReader {
             .low = header.recordCount,
             .high = fileBytes_});
     }
-    constexpr std::size_t kEntriesAtOnce = DatabaseSource::kMostTakenAtOnce / kRecordEntryBytes;
+    constexpr std::size_t kEntriesAtOnce = kMostTakenAtOnce / kRecordEntryBytes;
     std::vector<std::uint32_t> offsets;
     offsets.reserve(header.recordCount);
     for (std::size_t first = 0; first < header.recordCount; first += kEntriesAtOnce) {
@@ -334,7 +333,7 @@ class StrictReader {
     if (flags.uniqueIds) departures.push_back(WriterDeparture::UniqueIds);
   }
 
-  DatabaseSource& source_;
+  DatabaseSource source_;
   std::uint64_t fileBytes_;
   const std::filesystem::path& fileName_;
   std::string header_;
@@ -342,20 +341,20 @@ class StrictReader {
 
 }  // namespace
 
-PdbSummary ReadPdb(DatabaseSource& source, std::uint64_t fileBytes, const std::filesystem::path& fileName,
+PdbSummary ReadPdb(DatabaseSource source, std::uint64_t fileBytes, const std::filesystem::path& fileName,
                    const RecordVisitor& visit) {
-  return StrictReader(source, fileBytes, fileName).Read(visit);
+  PdbSummary db;
+  StrictReader(source, fileBytes, fileName).Read(db, visit);
+  return db;
 }
 
 PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName) {
   DatabaseBytes source(bytes);
-  std::vector<PdbRecord> records;
-  PdbSummary summary =
-      ReadPdb(source, bytes.size(), fileName,
-              [&](const PdbSummary&, std::size_t, const PdbRecord& record) { records.push_back(record); });
   PdbDatabase db;
-  static_cast<PdbSummary&>(db) = std::move(summary);
-  db.records = std::move(records);
+  StrictReader(source, bytes.size(), fileName).Read(db, [&](const PdbSummary&, std::size_t, const PdbRecord& record) {
+    db.records.push_back(record);
+  });
   return db;
 }
+
 }  // namespace korvel

@@ -113,25 +113,18 @@ struct PdbDatabase : PdbSummary {
   std::vector<PdbRecord> records;
 };
 
-// Where a strict reading takes a database's bytes from, front to back, once.
-// It takes at most kMostTakenAtOnce bytes at a time, but for a record longer than that.
-class DatabaseSource {
- public:
-  static constexpr std::size_t kMostTakenAtOnce = std::size_t{32} * 1024;
-
-  // The next `count` bytes, valid until the next call. A source that ends
-  // before the size it was read for throws.
-  virtual std::string_view Take(std::size_t count) = 0;
-
- protected:
-  ~DatabaseSource() = default;
-};
+// Where a strict reading takes a database's bytes from, front to back, once:
+// called with a count, the next `count` bytes, valid until the next call. A
+// source that ends before the size it was read for throws. A reading takes at
+// most kMostTakenAtOnce bytes at a time, but for a record longer than that.
+using DatabaseSource = FunctionRef<std::string_view(std::size_t count)>;
+inline constexpr std::size_t kMostTakenAtOnce = std::size_t{32} * 1024;
 
 // The bytes of a whole database in memory; they must outlive it.
-class DatabaseBytes final : public DatabaseSource {
+class DatabaseBytes {
  public:
   explicit DatabaseBytes(std::string_view bytes) : rest_(bytes) {}
-  std::string_view Take(std::size_t count) override {
+  std::string_view operator()(std::size_t count) {
     const std::string_view taken = rest_.substr(0, count);
     rest_.remove_prefix(taken.size());
     return taken;
@@ -150,7 +143,7 @@ using RecordVisitor = FunctionRef<void(const PdbSummary& database, std::size_t i
 // reader of the format does, and returns what it is; `visit` sees each record.
 // Throws PdbFormatError naming `fileName`, the offset and what is wrong. Holds
 // the record list and one record at a time, never the whole file.
-PdbSummary ReadPdb(DatabaseSource& source, std::uint64_t fileBytes, const std::filesystem::path& fileName,
+PdbSummary ReadPdb(DatabaseSource source, std::uint64_t fileBytes, const std::filesystem::path& fileName,
                    const RecordVisitor& visit);
 
 // The same for `bytes`, a whole database file; the records' texts view `bytes`.

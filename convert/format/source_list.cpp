@@ -76,11 +76,6 @@ bool IsRecordLine(const SourceLine& line) { return StartsRecordLine(static_cast<
 
 YearBytes YearOf(const SourceLine& line) {
   YearBytes year{};
-  // Taken whole where the line holds it, as nearly every record line does.
-  if (line.bytes().size() >= kYearColumn + year.size()) {
-    std::memcpy(year.data(), line.bytes().data() + kYearColumn, year.size());
-    return year;
-  }
   for (std::size_t i = 0; i < year.size(); ++i) {
     year[i] = static_cast<char>(line.at(kYearColumn + i));
   }

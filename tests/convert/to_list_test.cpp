@@ -97,7 +97,7 @@ TEST(WriteListOfChangeable, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
       WriteListOfChangeable(read, judged, "f.pdb", list);
       ADD_FAILURE() << "written: " << list.bytes();
     } catch (const ConvertError& error) {
-      EXPECT_EQ(error.what(), std::string("the database \"f.pdb\" changed while it was being read; try again"));
+      EXPECT_EQ(error.what(), std::string("the database \"f.pdb\" changed while being read"));
     }
   }
 }
