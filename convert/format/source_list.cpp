@@ -43,30 +43,34 @@ constexpr std::array<bool, 256> kTextStops = [] {
   return stops;
 }();
 
-// Whether any of the eight bytes at `at` lies below 0x24 ("#", the highest
-// stop byte); letters and Shift-JIS bytes all lie above it. Exact for "any":
-// a borrow only runs on from a byte that is below it.
+// Sixteen bytes at once, by the vector extensions of GCC and Clang (SSE2 on
+// x86-64, NEON on ARM, SIMD128 in WebAssembly, plain words elsewhere).
+using Block = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kBlock = sizeof(Block);
+
+// Whether any of the sixteen bytes at `at` lies below 0x24 ("#", the highest
+// stop byte); letters and Shift-JIS bytes all lie above it.
 bool MayHoldStop(std::string_view rest, std::size_t at) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = kEachByte * 0x80;
-  std::uint64_t word = 0;
-  std::memcpy(&word, rest.data() + at, sizeof word);
-  return ((word - kEachByte * 0x24) & ~word & kHighBits) != 0;
+  Block block;
+  std::memcpy(&block, rest.data() + at, kBlock);
+  const auto low = block < 0x24;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &low, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
 }  // namespace
 
-// Eight bytes at a time while none lies below 0x24, the last eight being those
-// that end the text (what they share with the eight before was passed
-// already); from the first word that may hold a stop, byte by byte.
+// A block at a time while none of its bytes lies below 0x24, the last block
+// being the bytes that end the text (what it shares with the block before
+// was passed already); from the first block that may hold a stop, byte by byte.
 std::size_t TextLength(std::string_view rest) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
   const std::size_t size = rest.size();
   std::size_t length = 0;
-  while (size >= kWord && length < size) {
-    const std::size_t at = std::min(length, size - kWord);
+  while (size >= kBlock && length < size) {
+    const std::size_t at = std::min(length, size - kBlock);
     if (MayHoldStop(rest, at)) break;
-    length = at + kWord;
+    length = at + kBlock;
   }
   while (length < size && !kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
   return length;
