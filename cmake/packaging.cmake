@@ -15,10 +15,16 @@ string(REGEX REPLACE "\n\\|[^\n]*\\|\n\\|(---\\|)+\n(\\| !\\[[^\n]*\n)+" "" read
 if(readme MATCHES "!\\[")
   message(FATAL_ERROR "README.md shows a picture that the package would not carry")
 endif()
+# The format reference stands beside the README there (Debian's doc folders
+# hold no doc/ of their own), so the links between the two lose their folder.
+string(REPLACE "](doc/format.md" "](format.md" readme "${readme}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "${readme}")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md DESTINATION ${docdir})
-# Where the README's link to it leads.
-install(FILES doc/format.md DESTINATION ${docdir}/doc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/format.md)
+file(READ doc/format.md format)
+string(REPLACE "](../README.md" "](README.md" format "${format}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/format.md "${format}")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/format.md DESTINATION ${docdir})
 
 # The changelog, from the version and the release date above.
 execute_process(COMMAND date -u -R -d ${KORVEL_RELEASE_DATE} OUTPUT_VARIABLE KORVEL_RELEASE_DATE_RFC2822
