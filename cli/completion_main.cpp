@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: korvel_completion TBL2PDB_FILE PDB2TBL_FILE\n", stderr);
     return 2;
   }
-  const korvel::cli::ProgramSpec* programs[] = {&korvel::cli::kTbl2pdb, &korvel::cli::kPdb2tbl};
+  const korvel::cli::ProgramDeclaration* programs[] = {&korvel::cli::kTbl2pdb, &korvel::cli::kPdb2tbl};
   for (int i = 0; i < 2; ++i) {
     std::ofstream out(argv[i + 1], std::ios::binary);
     out << korvel::cli::BashCompletion(*programs[i]);

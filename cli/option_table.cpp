@@ -12,8 +12,8 @@ namespace {
 using messages::Msg;
 
 constexpr std::array kCommon = {
-    OptionSpec{kHelpOption, "-h", "--help", std::nullopt, Msg::OptionHelp},
-    OptionSpec{kVersionOption, "", "--version", std::nullopt, Msg::OptionVersion},
+    OptionDeclaration{kHelpOption, "-h", "--help", std::nullopt, Msg::OptionHelp},
+    OptionDeclaration{kVersionOption, "", "--version", std::nullopt, Msg::OptionVersion},
 };
 
 // Where the descriptions in --help begin, in columns of a terminal.
@@ -36,7 +36,7 @@ std::size_t DisplayWidth(std::string_view utf8) {
 
 // "  -k, --kind KIND    birthday ...": the names, then the description's
 // lines, each after the first indented to its column.
-std::string HelpLines(messages::Language language, const OptionSpec& option) {
+std::string HelpLines(messages::Language language, const OptionDeclaration& option) {
   std::string names = option.shortName.empty() ? "      " : "  " + std::string(option.shortName) + ", ";
   names += option.longName;
   if (option.valueName) names += " " + messages::Text(language, *option.valueName);
@@ -55,13 +55,14 @@ std::string HelpLines(messages::Language language, const OptionSpec& option) {
 }
 
 template <typename Visit>
-void ForEachOption(const ProgramSpec& program, Visit visit) {
-  for (const OptionSpec& option : program.options) visit(option);
-  for (const OptionSpec& option : kCommon) visit(option);
+void ForEachOption(const ProgramDeclaration& program, Visit visit) {
+  for (const OptionDeclaration& option : program.options) visit(option);
+  for (const OptionDeclaration& option : kCommon) visit(option);
 }
 
 // Matches args[i] against `option`, moving i past a value.
-bool Takes(const OptionSpec& option, const std::vector<std::string_view>& args, std::size_t& i, std::string& value) {
+bool Takes(const OptionDeclaration& option, const std::vector<std::string_view>& args, std::size_t& i,
+           std::string& value) {
   const std::string_view arg = args[i];
   if (!option.TakesValue()) return arg == option.longName || (!option.shortName.empty() && arg == option.shortName);
   const std::string_view longName = option.longName;
@@ -75,9 +76,9 @@ bool Takes(const OptionSpec& option, const std::vector<std::string_view>& args, 
   return true;
 }
 
-std::string BashWords(const ProgramSpec& program) {
+std::string BashWords(const ProgramDeclaration& program) {
   std::string words;
-  ForEachOption(program, [&](const OptionSpec& option) {
+  ForEachOption(program, [&](const OptionDeclaration& option) {
     for (const std::string_view name : {option.shortName, option.longName}) {
       if (name.empty()) continue;
       if (!words.empty()) words += ' ';
@@ -87,7 +88,7 @@ std::string BashWords(const ProgramSpec& program) {
   return words;
 }
 
-std::string BashCaseNames(const OptionSpec& option) {
+std::string BashCaseNames(const OptionDeclaration& option) {
   return option.shortName.empty() ? std::string(option.longName)
                                   : std::string(option.shortName) + " | " + std::string(option.longName);
 }
@@ -113,9 +114,9 @@ std::string BashReplies(Completion what, std::string_view choices, std::string_v
 
 }  // namespace
 
-std::span<const OptionSpec> CommonOptions() { return kCommon; }
+std::span<const OptionDeclaration> CommonOptions() { return kCommon; }
 
-CommandLine SplitCommandLine(const std::vector<std::string_view>& args, const ProgramSpec& program) {
+CommandLine SplitCommandLine(const std::vector<std::string_view>& args, const ProgramDeclaration& program) {
   CommandLine line;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -134,7 +135,7 @@ CommandLine SplitCommandLine(const std::vector<std::string_view>& args, const Pr
       continue;
     }
     bool taken = false;
-    ForEachOption(program, [&](const OptionSpec& option) {
+    ForEachOption(program, [&](const OptionDeclaration& option) {
       std::string value;
       if (taken || !Takes(option, args, i, value)) return;
       taken = true;
@@ -151,13 +152,13 @@ CommandLine SplitCommandLine(const std::vector<std::string_view>& args, const Pr
   return line;
 }
 
-std::string HelpText(messages::Language language, const ProgramSpec& program) {
+std::string HelpText(messages::Language language, const ProgramDeclaration& program) {
   std::string text = messages::Text(language, program.usage);
-  ForEachOption(program, [&](const OptionSpec& option) { text += HelpLines(language, option); });
+  ForEachOption(program, [&](const OptionDeclaration& option) { text += HelpLines(language, option); });
   return text;
 }
 
-std::string BashCompletion(const ProgramSpec& program) {
+std::string BashCompletion(const ProgramDeclaration& program) {
   const std::string name(program.name);
   std::string script = "# Bash completion for " + name + ", generated from its option table.\n_" + name + "() {\n";
   script += "  local cur prev\n  cur=${COMP_WORDS[COMP_CWORD]}\n  prev=${COMP_WORDS[COMP_CWORD - 1]}\n";
@@ -167,14 +168,14 @@ std::string BashCompletion(const ProgramSpec& program) {
       "  if [[ $cur == = ]]; then\n    cur=\n  elif [[ $prev == = ]]; then\n"
       "    prev=${COMP_WORDS[COMP_CWORD - 2]}\n  fi\n";
   script += "  case $prev in\n";
-  ForEachOption(program, [&](const OptionSpec& option) {
+  ForEachOption(program, [&](const OptionDeclaration& option) {
     if (!option.TakesValue()) return;
     script += "    " + BashCaseNames(option) + ")\n";
     script += BashReplies(option.completion, option.choices, "$cur", "      ");
     script += "      return\n      ;;\n";
   });
   script += "  esac\n  case $cur in\n";
-  ForEachOption(program, [&](const OptionSpec& option) {
+  ForEachOption(program, [&](const OptionDeclaration& option) {
     if (option.completion != Completion::Choices) return;
     script += "    " + std::string(option.longName) + "=*)\n";
     script += BashReplies(option.completion, option.choices, "${cur#*=}", "      ");

@@ -17,7 +17,7 @@ namespace korvel::cli {
 // What the bash completion offers for a value or an operand.
 enum class Completion { Nothing, Choices, ListFiles, DatabaseFiles };
 
-struct OptionSpec {
+struct OptionDeclaration {
   int id;                      // the program's own name for the option
   std::string_view shortName;  // "-k", or empty
   std::string_view longName;   // "--kind"
@@ -30,17 +30,17 @@ struct OptionSpec {
   bool TakesValue() const { return valueName.has_value(); }
 };
 
-struct ProgramSpec {
+struct ProgramDeclaration {
   std::string_view name;
   messages::Msg usage;  // the synopsis and what the program does, before the options
-  std::span<const OptionSpec> options;
+  std::span<const OptionDeclaration> options;
   Completion operands;
 };
 
 // The options that every program has, after its own; their ids are these.
 inline constexpr int kHelpOption = -1;
 inline constexpr int kVersionOption = -2;
-std::span<const OptionSpec> CommonOptions();
+std::span<const OptionDeclaration> CommonOptions();
 
 // A command line, split by a program's table: its options in order with their
 // values, and its operands (words that are not options: "-", and all after "--").
@@ -58,12 +58,12 @@ struct CommandLine {
 // Takes "-x", "--long", and with a value "-x VALUE", "--long VALUE" and
 // "--long=VALUE"; the system's help switch too (IsSystemHelpSwitch). Throws UsageError for a
 // missing value or an unknown option.
-CommandLine SplitCommandLine(const std::vector<std::string_view>& args, const ProgramSpec& program);
+CommandLine SplitCommandLine(const std::vector<std::string_view>& args, const ProgramDeclaration& program);
 
 // --help: the usage text, then a line or more for each option.
-std::string HelpText(messages::Language language, const ProgramSpec& program);
+std::string HelpText(messages::Language language, const ProgramDeclaration& program);
 
 // The bash completion script of the program.
-std::string BashCompletion(const ProgramSpec& program);
+std::string BashCompletion(const ProgramDeclaration& program);
 
 }  // namespace korvel::cli

@@ -85,20 +85,20 @@ int PrintAll(messages::Language language, std::string_view program, const std::s
 // (which throws UsageError, and with --help or --version asks no operand),
 // --help from the table, --version, and `run` for the rest.
 template <class Options, class Parse, class Run>
-int RunProgram(const ProgramSpec& spec, const std::vector<std::string>& arguments, Parse parse, Run run) {
-  const std::string_view program = spec.name;
+int RunProgram(const ProgramDeclaration& declaration, const std::vector<std::string>& arguments, Parse parse, Run run) {
+  const std::string_view program = declaration.name;
   const messages::Language language = StartProgram();
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   Options options;
   try {
-    const CommandLine line = SplitCommandLine(args, spec);
+    const CommandLine line = SplitCommandLine(args, declaration);
     options = parse(line);
     options.help = line.help;
     options.version = line.version;
   } catch (const UsageError& error) {
     return ReportError(language, program, UsageMessage(language, error), kExitUsageError);
   }
-  if (options.help) return PrintAll(language, program, HelpText(language, spec));
+  if (options.help) return PrintAll(language, program, HelpText(language, declaration));
   if (options.version) return PrintAll(language, program, std::string(program) + " " + kVersion + "\n");
   return ReportFailures(language, program, [&] { return run(options, language); });
 }

@@ -14,9 +14,9 @@ enum Tbl2pdbOption {
   kVerboseOption,
   kListOption
 };
-extern const ProgramSpec kTbl2pdb;
+extern const ProgramDeclaration kTbl2pdb;
 
 enum Pdb2tblOption { kListOutputOption, kWrittenEncodingOption, kForceOption, kInfoOption };
-extern const ProgramSpec kPdb2tbl;
+extern const ProgramDeclaration kPdb2tbl;
 
 }  // namespace korvel::cli

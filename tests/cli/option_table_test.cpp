@@ -12,13 +12,13 @@
 namespace korvel::cli {
 namespace {
 
-const ProgramSpec* const kPrograms[] = {&kTbl2pdb, &kPdb2tbl};
+const ProgramDeclaration* const kPrograms[] = {&kTbl2pdb, &kPdb2tbl};
 
 // The names of every option a program takes, its own and the common ones.
-std::vector<std::string_view> OptionNames(const ProgramSpec& program) {
+std::vector<std::string_view> OptionNames(const ProgramDeclaration& program) {
   std::vector<std::string_view> names;
-  for (const std::span<const OptionSpec> options : {program.options, CommonOptions()}) {
-    for (const OptionSpec& option : options) {
+  for (const std::span<const OptionDeclaration> options : {program.options, CommonOptions()}) {
+    for (const OptionDeclaration& option : options) {
       if (!option.shortName.empty()) names.push_back(option.shortName);
       names.push_back(option.longName);
     }
@@ -34,7 +34,7 @@ std::string Roff(std::string_view name) {
 }
 
 TEST(OptionTable, TheManualPageAndTheHelpNameEveryOption) {
-  for (const ProgramSpec* program : kPrograms) {
+  for (const ProgramDeclaration* program : kPrograms) {
     const std::string manual = test::ReadFile(std::string(KORVEL_DOC_DIR) + "/" + std::string(program->name) + ".1.in");
     for (const auto language : {messages::Language::English, messages::Language::Japanese}) {
       const std::string help = HelpText(language, *program);
