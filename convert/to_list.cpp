@@ -36,10 +36,15 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy) {
   return outcome;
 }
 
-void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
-                 ByteSink& out) {
+namespace {
+
+// The second reading: each record that the first found carried becomes its
+// line. With `recheck`, a record that no line carries now is refused as well.
+void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
+                bool recheck, ByteSink& out) {
   out.Write(ListHeadingFor(judged.database));
   const DataKind kind = judged.database.kind;
+  SourceLineWriter lines(out, kind);
   LayoutDigest digest;
   std::size_t next = 0;  // the next uncarried record the first reading found
   const PdbSummary again = read([&](const PdbSummary&, std::size_t index, const PdbRecord& record) {
@@ -48,29 +53,26 @@ void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const s
       ++next;
       return;
     }
-    WriteSourceLine(out, record, kind);
+    if (recheck && !LineCarries(record, kind)) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
+    lines.Write(record);
   });
   const bool same = digest.value() == judged.layoutDigest && again.kind == kind &&
                     again.header.recordCount == judged.database.header.recordCount &&
                     again.header.name == judged.database.header.name;
   if (!same) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
+  lines.Flush();
+}
+
+}  // namespace
+
+void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
+                 ByteSink& out) {
+  WriteLines(read, judged, name, false, out);
 }
 
 void WriteListOfChangeable(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
                            ByteSink& out) {
-  std::size_t next = 0;  // as in WriteListOf
-  const auto rechecked = [&](const RecordVisitor& visit) {
-    next = 0;
-    return read([&](const PdbSummary& database, std::size_t index, const PdbRecord& record) {
-      if (next < judged.uncarried.size() && judged.uncarried[next].index == index) {
-        ++next;
-      } else if (WhyNoLineCarries(record, index, database.kind)) {
-        throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
-      }
-      visit(database, index, record);
-    });
-  };
-  WriteListOf(rechecked, judged, name, out);
+  WriteLines(read, judged, name, true, out);
 }
 
 ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,

@@ -359,11 +359,11 @@ namespace {
 class DatabaseStream {
  public:
   DatabaseStream(const platform::FileHandle& file, const fs::path& path)
-      : file_(file), path_(path), buffer_(kMostTakenAtOnce + kReadBytes) {}
+      : file_(file), path_(path), size_(kMostTakenAtOnce + kReadBytes), buffer_(new char[size_]) {}
 
   std::string_view operator()(std::size_t count) {
     if (end_ - begin_ < count) Fill(count);
-    const std::string_view taken(buffer_.data() + begin_, count);
+    const std::string_view taken(buffer_.get() + begin_, count);
     begin_ += count;
     return taken;
   }
@@ -371,22 +371,31 @@ class DatabaseStream {
  private:
   void Fill(std::size_t count) {
     const std::size_t kept = end_ - begin_;
-    if (buffer_.size() < count + kReadBytes) buffer_.resize(count + kReadBytes);
-    std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+    if (size_ < count + kReadBytes) Grow(count + kReadBytes);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
     begin_ = 0;
     end_ = kept;
     while (end_ < count) {
       std::error_code error;
-      const std::size_t got = platform::Read(file_, buffer_.data() + end_, buffer_.size() - end_, error);
+      const std::size_t got = platform::Read(file_, buffer_.get() + end_, size_ - end_, error);
       if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
       if (got == 0) throw ConvertError(Msg::DatabaseChanged, {.path = path_});
       end_ += got;
     }
   }
 
+  void Grow(std::size_t size) {
+    std::unique_ptr<char[]> grown(new char[size]);
+    std::memcpy(grown.get() + begin_, buffer_.get() + begin_, end_ - begin_);
+    buffer_ = std::move(grown);
+    size_ = size;
+  }
+
   const platform::FileHandle& file_;
   const fs::path& path_;
-  std::vector<char> buffer_;
+  std::size_t size_;
+  // Not zero-filled: each reading fills it from the file before it is read.
+  std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "convert/format/list_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "convert/cp932.h"
@@ -37,9 +38,7 @@ std::optional<std::size_t> ShortLineEnd(const Record& record) {
   return static_cast<std::size_t>(lineFeed - record.year.begin()) + 1;
 }
 
-}  // namespace
-
-std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) {
+constexpr std::array<char, 2> TwoDigitBytesOf(std::uint8_t value) {
   const auto tensAndUnits = [value] {
     return std::array<char, 2>{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
   };
@@ -52,9 +51,31 @@ std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) {
   return tensAndUnits();
 }
 
+// Every month and day in a table, as each line writes two.
+constexpr std::array<std::array<char, 2>, 256> kTwoDigitBytes = [] {
+  std::array<std::array<char, 2>, 256> table{};
+  for (std::size_t value = 0; value < table.size(); ++value) {
+    table[value] = TwoDigitBytesOf(static_cast<std::uint8_t>(value));
+  }
+  return table;
+}();
+
+bool YearHoldsLineFeed(const YearBytes& year) { return std::find(year.begin() + 1, year.end(), '\n') != year.end(); }
+
+}  // namespace
+
+std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) { return kTwoDigitBytes[value]; }
+
 std::size_t MaxLineTextBytes(DataKind kind) { return kMaxPieceBytes - TextColumnFor(kind); }
 
+bool LineCarries(const Record& record, DataKind kind) {
+  if (!StartsRecordLine(record.year[0])) return false;
+  if (YearHoldsLineFeed(record.year)) return ShortLineEnd(record).has_value();
+  return TextLength(record.text) == record.text.size() && record.text.size() <= MaxLineTextBytes(kind);
+}
+
 std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::size_t index, DataKind kind) {
+  if (LineCarries(record, kind)) return std::nullopt;
   UncarriedRecord why;
   why.index = index;
   why.offset = record.offset;
@@ -83,29 +104,8 @@ std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::si
 }
 
 void WriteSourceLine(ByteSink& out, const Record& record, DataKind kind) {
-  if (const auto end = ShortLineEnd(record)) {
-    out.Write(std::string_view(record.year.data(), *end));
-    return;
-  }
-  // Assembled whole, so the sink sees one write a line; a carried text fits.
-  std::array<char, 16 + kMaxPieceBytes> line;
-  char* at = std::copy(record.year.begin(), record.year.end(), line.data());
-  const std::array<char, 2> month = TwoDigitBytesFor(record.month);
-  const std::array<char, 2> day = TwoDigitBytesFor(record.day);
-  *at++ = '/';
-  at = std::copy(month.begin(), month.end(), at);
-  *at++ = '/';
-  at = std::copy(day.begin(), day.end(), at);
-  // An empty text leaves no trailing blank: its column then lies past the
-  // line's end, which reads as an empty text just the same.
-  const std::string_view mark = MarkFor(kind);
-  const std::string_view written = record.text.empty() ? mark.substr(0, mark.size() - 1) : mark;
-  at = std::copy(written.begin(), written.end(), at);
-  const auto room = static_cast<std::size_t>(line.data() + line.size() - 1 - at);
-  const std::size_t text = std::min(record.text.size(), room);
-  at = std::copy_n(record.text.begin(), text, at);
-  *at++ = '\n';
-  out.Write(std::string_view(line.data(), static_cast<std::size_t>(at - line.data())));
+  std::array<char, kMaxSourceLineBytes> line;
+  out.Write(std::string_view(line.data(), SourceLineWriter::PutSourceLine(line.data(), record, kind)));
 }
 
 std::string SourceLineFor(const Record& record, DataKind kind) {
@@ -129,10 +129,43 @@ std::vector<UncarriedRecord> UncarriedRecords(const PdbDatabase& db) {
 
 void WriteSourceList(ByteSink& out, const PdbDatabase& db) {
   out.Write(ListHeadingFor(db));
+  SourceLineWriter lines(out, db.kind);
   for (std::size_t k = 0; k < db.records.size(); ++k) {
-    if (WhyNoLineCarries(db.records[k], k, db.kind)) continue;
-    WriteSourceLine(out, db.records[k], db.kind);
+    if (LineCarries(db.records[k], db.kind)) lines.Write(db.records[k]);
   }
+  lines.Flush();
+}
+
+SourceLineWriter::SourceLineWriter(ByteSink& out, DataKind kind)
+    : out_(out), kind_(kind), buffer_(new char[kBufferBytes]) {}
+
+void SourceLineWriter::Flush() {
+  if (used_ > 0) out_.Write(std::string_view(buffer_.get(), used_));
+  used_ = 0;
+}
+
+std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& record, DataKind kind) {
+  if (const auto end = ShortLineEnd(record)) {
+    std::memcpy(line, record.year.data(), *end);
+    return *end;
+  }
+  const std::array<char, 2> month = kTwoDigitBytes[record.month];
+  const std::array<char, 2> day = kTwoDigitBytes[record.day];
+  const char date[10] = {record.year[0], record.year[1], record.year[2], record.year[3], '/',
+                         month[0],       month[1],       '/',            day[0],         day[1]};
+  std::memcpy(line, date, sizeof date);
+  char* at = line + sizeof date;
+  // An empty text leaves no trailing blank: its column then lies past the
+  // line's end, which reads as an empty text just the same.
+  const std::string_view mark = MarkFor(kind);
+  const std::string_view written = record.text.empty() ? mark.substr(0, mark.size() - 1) : mark;
+  std::memcpy(at, written.data(), written.size());
+  at += written.size();
+  // A carried text fits; the cut only keeps a wrong call inside the line.
+  const std::size_t room = kMaxSourceLineBytes - 1 - static_cast<std::size_t>(at - line);
+  at = std::copy_n(record.text.data(), std::min(record.text.size(), room), at);
+  *at++ = '\n';
+  return static_cast<std::size_t>(at - line);
 }
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,12 +45,51 @@ std::array<char, 2> TwoDigitBytesFor(std::uint8_t value);
 // The longest text a line of `kind` carries in one piece.
 std::size_t MaxLineTextBytes(DataKind kind);
 
+// Whether a line carries the record: WhyNoLineCarries without the why, as it
+// runs once a record in every reading.
+bool LineCarries(const Record& record, DataKind kind);
+
 // nullopt when a line carries the record.
 std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::size_t index, DataKind kind);
+
+// The most bytes a record's line takes, its line feed included.
+inline constexpr std::size_t kMaxSourceLineBytes = 16 + kMaxPieceBytes;
 
 // The record's line, ending in a line feed. Only for records that a line carries.
 void WriteSourceLine(ByteSink& out, const Record& record, DataKind kind);
 std::string SourceLineFor(const Record& record, DataKind kind);
+
+// Writes the lines of records into `out` many at a time: a list has tens of
+// thousands of short lines, and a write of each would cost more than the line.
+// Flush() hands on what is left; without it, nothing after the last full
+// buffer reaches `out` (as when the list is abandoned).
+class SourceLineWriter {
+ public:
+  SourceLineWriter(ByteSink& out, DataKind kind);
+  SourceLineWriter(const SourceLineWriter&) = delete;
+  SourceLineWriter& operator=(const SourceLineWriter&) = delete;
+
+  // Only for records that a line carries.
+  void Write(const Record& record) {
+    if (kBufferBytes - used_ < kMaxSourceLineBytes) Flush();
+    used_ += PutSourceLine(buffer_.get() + used_, record, kind_);
+  }
+  void Flush();
+
+  // Puts the record's line at `at`, which has room for kMaxSourceLineBytes;
+  // returns its length.
+  static std::size_t PutSourceLine(char* at, const Record& record, DataKind kind);
+
+ private:
+  // More than a file's own buffer takes, so that each write goes straight
+  // through to the file rather than being copied once more.
+  static constexpr std::size_t kBufferBytes = std::size_t{128} * 1024;
+
+  ByteSink& out_;
+  DataKind kind_;
+  std::unique_ptr<char[]> buffer_;  // not zero-filled: every byte is written before it is read
+  std::size_t used_ = 0;
+};
 
 // The comment line at the top of the list: the kind and the database's name.
 std::string ListHeadingFor(const PdbSummary& db);

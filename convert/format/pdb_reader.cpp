@@ -112,10 +112,18 @@ class StrictReader {
     const std::vector<std::uint32_t> offsets = ReadRecordList(db.header, flags);
     CheckInfoBlocks(db.header, offsets);
     if (!offsets.empty()) Skip(offsets.front() - ListEnd(db.header));
-    for (std::size_t k = 0; k < offsets.size(); ++k) {
-      const std::uint64_t end = k + 1 < offsets.size() ? offsets[k + 1] : fileBytes_;
-      visit(db, k, ReadRecord(k, offsets[k], end, db.departures));
+    bool unassignedSet = false;
+    for (std::size_t k = 0; k < offsets.size();) {
+      const std::size_t end = EndOfRecordsTakenAtOnce(offsets, k);
+      const std::uint64_t from = offsets[k];
+      const std::string_view taken = Take(RecordStart(offsets, end) - from);
+      for (; k < end; ++k) {
+        const std::uint32_t offset = offsets[k];
+        const std::string_view bytes = taken.substr(offset - from, RecordStart(offsets, k + 1) - offset);
+        visit(db, k, ReadRecord(k, offset, bytes, unassignedSet));
+      }
     }
+    if (unassignedSet) db.departures.push_back(WriterDeparture::UnassignedRecordBytes);
     NoteHeaderDepartures(db.header, db.departures);
     NoteListDepartures(db.header, offsets, flags, db.departures);
     std::sort(db.departures.begin(), db.departures.end());
@@ -271,42 +279,74 @@ class StrictReader {
     }
   }
 
-  PdbRecord ReadRecord(std::size_t k, std::uint32_t offset, std::uint64_t end,
-                       std::vector<WriterDeparture>& departures) {
-    const std::uint64_t length = end - offset;
-    if (length < kSmallestRecordBytes)
+  // Where record `k` starts; the file's end for the one past the last.
+  std::uint64_t RecordStart(const std::vector<std::uint32_t>& offsets, std::size_t k) const {
+    return k < offsets.size() ? offsets[k] : fileBytes_;
+  }
+
+  // The records from `first` on that are taken in one piece: as many as
+  // kMostTakenAtOnce holds, and at least one. A record too short to be one
+  // ends the piece, so that it is refused before anything past it is taken.
+  std::size_t EndOfRecordsTakenAtOnce(const std::vector<std::uint32_t>& offsets, std::size_t first) const {
+    const std::uint64_t from = offsets[first];
+    std::size_t end = first + 1;
+    while (end < offsets.size() && RecordStart(offsets, end + 1) - from <= kMostTakenAtOnce &&
+           offsets[end] - offsets[end - 1] >= kSmallestRecordBytes) {
+      ++end;
+    }
+    return end;
+  }
+
+  // Checks the record `k` of `record.size()` bytes at `offset`, which holds
+  // its fixed fields and its text ending in the one zero byte, its last.
+  PdbRecord ReadRecord(std::size_t k, std::uint32_t offset, std::string_view record, bool& unassignedSet) const {
+    if (record.size() < kSmallestRecordBytes)
       Fail({.fault = PdbFault::RecordTooShort,
             .offset = offset,
             .record = k,
-            .value = length,
+            .value = record.size(),
             .low = kSmallestRecordBytes});
-    const std::string_view record = Take(length);
     if (record[kMarkerOffset] != kRecordMarker) {
       Fail({.fault = PdbFault::WrongMarker,
             .offset = offset + kMarkerOffset,
             .record = k,
             .value = static_cast<unsigned char>(record[kMarkerOffset])});
     }
-    const std::size_t zero = record.find('\0', kRecordFixedBytes);
-    if (zero == std::string_view::npos)
-      Fail({.fault = PdbFault::TextWithoutZero, .offset = offset + kRecordFixedBytes, .record = k, .high = end});
-    if (zero + 1 != record.size()) {
-      Fail({.fault = PdbFault::BytesAfterText,
-            .offset = offset + zero + 1,
-            .record = k,
-            .value = record.size() - zero - 1});
+    const std::string_view text = record.substr(kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
+    if (record.back() != '\0' || std::memchr(text.data(), '\0', text.size()) != nullptr) {
+      FailAtZero(k, offset, record);
     }
-    constexpr std::array<char, kRecordFixedBytes - kUnassignedOffset> kUnassigned{};
-    if (std::memcmp(record.data() + kUnassignedOffset, kUnassigned.data(), kUnassigned.size()) != 0) {
-      departures.push_back(WriterDeparture::UnassignedRecordBytes);
-    }
+    unassignedSet |= UnassignedBytesSet(record);
     PdbRecord result;
     result.offset = offset;
     result.month = static_cast<std::uint8_t>(record[0]);
     result.day = static_cast<std::uint8_t>(record[1]);
-    std::copy_n(record.begin() + 2, result.year.size(), result.year.begin());
-    result.text = record.substr(kRecordFixedBytes, zero - kRecordFixedBytes);
+    std::memcpy(result.year.data(), record.data() + 2, result.year.size());
+    result.text = text;
     return result;
+  }
+
+  // A record whose text does not end in its last byte, the first zero.
+  [[noreturn]] void FailAtZero(std::size_t k, std::uint32_t offset, std::string_view record) const {
+    const std::size_t zero = record.find('\0', kRecordFixedBytes);
+    if (zero == std::string_view::npos) {
+      Fail({.fault = PdbFault::TextWithoutZero,
+            .offset = offset + kRecordFixedBytes,
+            .record = k,
+            .high = offset + record.size()});
+    }
+    Fail({.fault = PdbFault::BytesAfterText,
+          .offset = offset + zero + 1,
+          .record = k,
+          .value = record.size() - zero - 1});
+  }
+
+  // The bytes between the marker and the text, which the converter leaves zero.
+  static bool UnassignedBytesSet(std::string_view record) {
+    static_assert(kRecordFixedBytes - kUnassignedOffset == 9);
+    std::uint64_t first8 = 0;
+    std::memcpy(&first8, record.data() + kUnassignedOffset, sizeof first8);
+    return first8 != 0 || record[kRecordFixedBytes - 1] != '\0';
   }
 
   void NoteHeaderDepartures(const PdbHeader& header, std::vector<WriterDeparture>& departures) const {
