@@ -29,7 +29,7 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy) {
   LayoutDigest digest;
   outcome.database = read([&](const PdbSummary& database, std::size_t index, const PdbRecord& record) {
     digest.Add(record);
-    if (auto why = WhyNoLineCarries(record, index, database.kind)) outcome.uncarried.push_back(*why);
+    if (!LineCarries(record, database.kind)) outcome.uncarried.push_back(*WhyNoLineCarries(record, index, database.kind));
   });
   outcome.layoutDigest = digest.value();
   outcome.written = outcome.uncarried.empty() || policy == UncarriedPolicy::LeaveOut;

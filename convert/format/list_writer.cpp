@@ -18,7 +18,14 @@ std::size_t TextColumnFor(DataKind kind) {
 
 // Between the day and the text: a mark in columns 11 and 12 for birthdays, and
 // for anniversaries a column 11 that is not "b", so the text stays at 13.
-std::string_view MarkFor(DataKind kind) { return kind == DataKind::Anniversary ? " a " : " xx "; }
+std::string_view MarkFor(DataKind kind) {
+  using namespace std::string_view_literals;
+  return kind == DataKind::Anniversary ? " a "sv : " xx "sv;
+}
+// The mark in four bytes, so that a line stores it at once: an anniversary's
+// fourth is overwritten by the text or the line feed.
+constexpr std::size_t kMarkBytes = 4;
+const char* MarkBytesFor(DataKind kind) { return kind == DataKind::Anniversary ? " a  " : " xx "; }
 
 // Control bytes would break the comment line (a line feed) or hide in it.
 std::string ShownName(std::string_view name) {
@@ -145,9 +152,11 @@ void SourceLineWriter::Flush() {
 }
 
 std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& record, DataKind kind) {
-  if (const auto end = ShortLineEnd(record)) {
-    std::memcpy(line, record.year.data(), *end);
-    return *end;
+  if (record.text.empty()) {
+    if (const auto end = ShortLineEnd(record)) {
+      std::memcpy(line, record.year.data(), *end);
+      return *end;
+    }
   }
   const std::array<char, 2> month = kTwoDigitBytes[record.month];
   const std::array<char, 2> day = kTwoDigitBytes[record.day];
@@ -157,10 +166,9 @@ std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& reco
   char* at = line + sizeof date;
   // An empty text leaves no trailing blank: its column then lies past the
   // line's end, which reads as an empty text just the same.
-  const std::string_view mark = MarkFor(kind);
-  const std::string_view written = record.text.empty() ? mark.substr(0, mark.size() - 1) : mark;
-  std::memcpy(at, written.data(), written.size());
-  at += written.size();
+  std::memcpy(at, MarkBytesFor(kind), kMarkBytes);
+  const std::size_t mark = MarkFor(kind).size();
+  at += record.text.empty() ? mark - 1 : mark;
   // A carried text fits; the cut only keeps a wrong call inside the line.
   const std::size_t room = kMaxSourceLineBytes - 1 - static_cast<std::size_t>(at - line);
   at = std::copy_n(record.text.data(), std::min(record.text.size(), room), at);

@@ -119,7 +119,7 @@ class StrictReader {
       const std::string_view taken = Take(RecordStart(offsets, end) - from);
       for (; k < end; ++k) {
         const std::uint32_t offset = offsets[k];
-        const std::string_view bytes = taken.substr(offset - from, RecordStart(offsets, k + 1) - offset);
+        const std::string_view bytes(taken.data() + (offset - from), RecordStart(offsets, k + 1) - offset);
         visit(db, k, ReadRecord(k, offset, bytes, unassignedSet));
       }
     }
@@ -157,19 +157,14 @@ class StrictReader {
   // A count fixed at compile time, so that the record list's entries are
   // decoded in a few instructions each.
   template <std::size_t Count>
-  static std::uint32_t BigEndian(std::string_view bytes, std::size_t offset) {
-    const auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(bytes[offset + i])}; };
-    if constexpr (Count == 2) {
-      return byte(0) << 8 | byte(1);
-    } else if constexpr (Count == 3) {
-      return byte(0) << 16 | byte(1) << 8 | byte(2);
-    } else {
-      static_assert(Count == 4);
-      return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    }
+  static std::uint64_t BigEndian(std::string_view bytes, std::size_t offset) {
+    const auto byte = [&](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(bytes[offset + i])} << 8 * (Count - 1 - i);
+    };
+    return [&]<std::size_t... I>(std::index_sequence<I...>) { return (byte(I) | ...); }(std::make_index_sequence<Count>{});
   }
   std::uint16_t Word(std::size_t offset) const { return static_cast<std::uint16_t>(BigEndian<2>(header_, offset)); }
-  std::uint32_t Long(std::size_t offset) const { return BigEndian<4>(header_, offset); }
+  std::uint32_t Long(std::size_t offset) const { return static_cast<std::uint32_t>(BigEndian<4>(header_, offset)); }
 
   PdbHeader ReadHeader() const {
     const std::string_view bytes = header_;
@@ -231,39 +226,46 @@ class StrictReader {
     constexpr std::size_t kEntriesAtOnce = kMostTakenAtOnce / kRecordEntryBytes;
     std::vector<std::uint32_t> offsets;
     offsets.reserve(header.recordCount);
+    std::uint64_t lowest = listEnd;  // where the next record may start
+    std::uint64_t attributes = 0;
+    std::uint64_t uniqueIds = 0;
     for (std::size_t first = 0; first < header.recordCount; first += kEntriesAtOnce) {
       const std::size_t count = std::min<std::size_t>(header.recordCount - first, kEntriesAtOnce);
       const std::string_view piece = Take(std::uint64_t{kRecordEntryBytes} * count);
       for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t k = first + i;
-        const std::size_t at = kRecordEntryBytes * i;
-        const std::size_t offsetInFile = kHeaderBytes + kRecordEntryBytes * k;
-        const std::uint32_t offset = BigEndian<4>(piece, at);
-        flags.attributes |= piece[at + 4] != 0;
-        flags.uniqueIds |= BigEndian<3>(piece, at + 5) != 0;
-        if (offset < listEnd)
-          Fail({.fault = PdbFault::OffsetInsideList,
-                .offset = offsetInFile,
-                .record = k,
-                .value = offset,
-                .low = listEnd});
-        if (offset >= fileBytes_)
-          Fail({.fault = PdbFault::OffsetOutsideFile,
-                .offset = offsetInFile,
-                .record = k,
-                .value = offset,
-                .high = fileBytes_});
-        if (k > 0 && offset <= offsets.back()) {
-          Fail({.fault = PdbFault::OffsetNotAscending,
-                .offset = offsetInFile,
-                .record = k,
-                .value = offset,
-                .low = offsets.back()});
-        }
+        // The offset, the attributes byte and the unique ID's three bytes.
+        const std::uint64_t entry = BigEndian<kRecordEntryBytes>(piece, kRecordEntryBytes * i);
+        const auto offset = static_cast<std::uint32_t>(entry >> 32);
+        attributes |= entry & 0xFF000000;
+        uniqueIds |= entry & 0x00FFFFFF;
+        if (offset < lowest || offset >= fileBytes_) FailEntry(first + i, offset, listEnd, offsets);
         offsets.push_back(offset);
+        lowest = std::uint64_t{offset} + 1;
       }
     }
+    flags.attributes = attributes != 0;
+    flags.uniqueIds = uniqueIds != 0;
     return offsets;
+  }
+
+  // Entry `k` of the record list holds an offset that is not past the one
+  // before it, or lies outside the records' part of the file.
+  [[noreturn]] void FailEntry(std::size_t k, std::uint32_t offset, std::uint64_t listEnd,
+                              const std::vector<std::uint32_t>& before) const {
+    const std::size_t offsetInFile = kHeaderBytes + kRecordEntryBytes * k;
+    if (offset < listEnd)
+      Fail({.fault = PdbFault::OffsetInsideList, .offset = offsetInFile, .record = k, .value = offset, .low = listEnd});
+    if (offset >= fileBytes_)
+      Fail({.fault = PdbFault::OffsetOutsideFile,
+            .offset = offsetInFile,
+            .record = k,
+            .value = offset,
+            .high = fileBytes_});
+    Fail({.fault = PdbFault::OffsetNotAscending,
+          .offset = offsetInFile,
+          .record = k,
+          .value = offset,
+          .low = before.back()});
   }
 
   // Info blocks, where a file has them, lie between the record list and the
@@ -284,17 +286,14 @@ class StrictReader {
     return k < offsets.size() ? offsets[k] : fileBytes_;
   }
 
-  // The records from `first` on that are taken in one piece: as many as
-  // kMostTakenAtOnce holds, and at least one. A record too short to be one
-  // ends the piece, so that it is refused before anything past it is taken.
+  // The records from `first` on that are taken in one piece: as many as lie
+  // within kMostTakenAtOnce bytes, and at least one.
   std::size_t EndOfRecordsTakenAtOnce(const std::vector<std::uint32_t>& offsets, std::size_t first) const {
-    const std::uint64_t from = offsets[first];
-    std::size_t end = first + 1;
-    while (end < offsets.size() && RecordStart(offsets, end + 1) - from <= kMostTakenAtOnce &&
-           offsets[end] - offsets[end - 1] >= kSmallestRecordBytes) {
-      ++end;
-    }
-    return end;
+    const std::uint64_t limit = offsets[first] + std::uint64_t{kMostTakenAtOnce};
+    if (fileBytes_ <= limit) return offsets.size();
+    // Before the first record that starts past the limit, the one that ends past it.
+    const auto startsPast = std::upper_bound(offsets.begin() + static_cast<std::ptrdiff_t>(first) + 1, offsets.end(), limit);
+    return std::max(first + 1, static_cast<std::size_t>(startsPast - offsets.begin()) - 1);
   }
 
   // Checks the record `k` of `record.size()` bytes at `offset`, which holds
@@ -312,7 +311,7 @@ class StrictReader {
             .record = k,
             .value = static_cast<unsigned char>(record[kMarkerOffset])});
     }
-    const std::string_view text = record.substr(kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
+    const std::string_view text(record.data() + kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
     if (record.back() != '\0' || std::memchr(text.data(), '\0', text.size()) != nullptr) {
       FailAtZero(k, offset, record);
     }
