@@ -1,5 +1,6 @@
 #include "convert/conversion.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -48,8 +49,9 @@ DatabaseWriter CountedWriter(SourceFile& source, DataKind kind) {
 // The refusal of a record whose line UTF-8 would not give back as the same
 // bytes; nullopt for one it would, and for one that no line carries at all.
 std::optional<ConvertError> WhyUtf8CannotCarry(const PdbRecord& record, std::size_t index, DataKind kind) {
-  if (WhyNoLineCarries(record, index, kind)) return std::nullopt;
-  const std::string line = SourceLineFor(record, kind);
+  if (!LineCarries(record, kind)) return std::nullopt;
+  std::array<char, kMaxSourceLineBytes> bytes;
+  const std::string_view line(bytes.data(), SourceLineWriter::PutSourceLine(bytes.data(), record, kind));
   if (Utf8CarriesBack(line)) return std::nullopt;
   return ConvertError(Msg::RecordNotCarriedByUtf8,
                       {.text = cp932::ToUtf8(line.substr(0, line.size() - 1)),

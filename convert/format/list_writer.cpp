@@ -12,10 +12,6 @@ namespace {
 // The bytes the list itself writes in dates.
 constexpr std::string_view kDateBytes = "0123456789?";
 
-std::size_t TextColumnFor(DataKind kind) {
-  return kind == DataKind::Anniversary ? kAnniversaryTextColumn : kBirthdayTextColumn;
-}
-
 // Between the day and the text: a mark in columns 11 and 12 for birthdays, and
 // for anniversaries a column 11 that is not "b", so the text stays at 13.
 std::string_view MarkFor(DataKind kind) {
@@ -67,19 +63,11 @@ constexpr std::array<std::array<char, 2>, 256> kTwoDigitBytes = [] {
   return table;
 }();
 
-bool YearHoldsLineFeed(const YearBytes& year) { return std::find(year.begin() + 1, year.end(), '\n') != year.end(); }
-
 }  // namespace
 
 std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) { return kTwoDigitBytes[value]; }
 
-std::size_t MaxLineTextBytes(DataKind kind) { return kMaxPieceBytes - TextColumnFor(kind); }
-
-bool LineCarries(const Record& record, DataKind kind) {
-  if (!StartsRecordLine(record.year[0])) return false;
-  if (YearHoldsLineFeed(record.year)) return ShortLineEnd(record).has_value();
-  return TextLength(record.text) == record.text.size() && record.text.size() <= MaxLineTextBytes(kind);
-}
+bool IsShortLine(const Record& record) { return ShortLineEnd(record).has_value(); }
 
 std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::size_t index, DataKind kind) {
   if (LineCarries(record, kind)) return std::nullopt;

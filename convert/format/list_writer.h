@@ -11,6 +11,8 @@
 #include "convert/format/byte_sink.h"
 #include "convert/format/data_kind.h"
 #include "convert/format/pdb_reader.h"
+#include "convert/format/record.h"
+#include "convert/format/source_list.h"
 
 namespace korvel {
 
@@ -43,11 +45,21 @@ struct UncarriedRecord {
 std::array<char, 2> TwoDigitBytesFor(std::uint8_t value);
 
 // The longest text a line of `kind` carries in one piece.
-std::size_t MaxLineTextBytes(DataKind kind);
+inline std::size_t MaxLineTextBytes(DataKind kind) {
+  return kMaxPieceBytes - (kind == DataKind::Anniversary ? kAnniversaryTextColumn : kBirthdayTextColumn);
+}
 
-// Whether a line carries the record: WhyNoLineCarries without the why, as it
-// runs once a record in every reading.
-bool LineCarries(const Record& record, DataKind kind);
+// Whether a line carries a record whose year holds a line feed: only the
+// short line that ended there.
+bool IsShortLine(const Record& record);
+
+// Whether a line carries the record: WhyNoLineCarries without the why.
+// Inline, as it runs once a record in every reading.
+inline bool LineCarries(const Record& record, DataKind kind) {
+  if (!StartsRecordLine(record.year[0])) return false;
+  if (record.year[1] == '\n' || record.year[2] == '\n' || record.year[3] == '\n') return IsShortLine(record);
+  return TextLength(record.text) == record.text.size() && record.text.size() <= MaxLineTextBytes(kind);
+}
 
 // nullopt when a line carries the record.
 std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::size_t index, DataKind kind);

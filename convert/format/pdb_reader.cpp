@@ -25,6 +25,17 @@ constexpr std::uint16_t kResourceDatabaseAttribute = 0x0001;
 constexpr std::size_t kUnassignedOffset = 7;
 constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
 
+// Whether `text` holds a zero byte. Most texts are a name or two, for which a
+// loop costs less than a call; a longer one is searched by the library.
+bool HoldsZero(std::string_view text) {
+  constexpr std::size_t kShortText = 16;
+  if (text.size() > kShortText) return std::memchr(text.data(), '\0', text.size()) != nullptr;
+  for (const char byte : text) {
+    if (byte == '\0') return true;
+  }
+  return false;
+}
+
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
 std::string Hex(std::uint64_t value, int digits) {
@@ -158,9 +169,8 @@ class StrictReader {
   // decoded in a few instructions each.
   template <std::size_t Count>
   static std::uint64_t BigEndian(std::string_view bytes, std::size_t offset) {
-    const auto byte = [&](std::size_t i) {
-      return std::uint64_t{static_cast<unsigned char>(bytes[offset + i])} << 8 * (Count - 1 - i);
-    };
+    const auto* stored = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+    const auto byte = [&](std::size_t i) { return std::uint64_t{stored[i]} << 8 * (Count - 1 - i); };
     return [&]<std::size_t... I>(std::index_sequence<I...>) { return (byte(I) | ...); }(std::make_index_sequence<Count>{});
   }
   std::uint16_t Word(std::size_t offset) const { return static_cast<std::uint16_t>(BigEndian<2>(header_, offset)); }
@@ -312,7 +322,7 @@ class StrictReader {
             .value = static_cast<unsigned char>(record[kMarkerOffset])});
     }
     const std::string_view text(record.data() + kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
-    if (record.back() != '\0' || std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    if (record.back() != '\0' || HoldsZero(text)) {
       FailAtZero(k, offset, record);
     }
     unassignedSet |= UnassignedBytesSet(record);
