@@ -29,7 +29,8 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy) {
   LayoutDigest digest;
   outcome.database = read([&](const PdbSummary& database, std::size_t index, const PdbRecord& record) {
     digest.Add(record);
-    if (!LineCarries(record, database.kind)) outcome.uncarried.push_back(*WhyNoLineCarries(record, index, database.kind));
+    if (!LineCarries(record, database.kind))
+      outcome.uncarried.push_back(*WhyNoLineCarries(record, index, database.kind));
   });
   outcome.layoutDigest = digest.value();
   outcome.written = outcome.uncarried.empty() || policy == UncarriedPolicy::LeaveOut;
@@ -40,8 +41,8 @@ namespace {
 
 // The second reading: each record that the first found carried becomes its
 // line. With `recheck`, a record that no line carries now is refused as well.
-void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
-                bool recheck, ByteSink& out) {
+void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name, bool recheck,
+                ByteSink& out) {
   out.Write(ListHeadingFor(judged.database));
   const DataKind kind = judged.database.kind;
   SourceLineWriter lines(out, kind);

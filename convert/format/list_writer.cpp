@@ -55,13 +55,15 @@ constexpr std::array<char, 2> TwoDigitBytesOf(std::uint8_t value) {
 }
 
 // Every month and day in a table, as each line writes two.
-constexpr std::array<std::array<char, 2>, 256> kTwoDigitBytes = [] {
-  std::array<std::array<char, 2>, 256> table{};
+using TwoDigitTable = std::array<std::array<char, 2>, 256>;
+constexpr TwoDigitTable TwoDigitTableOf() {
+  TwoDigitTable table{};
   for (std::size_t value = 0; value < table.size(); ++value) {
     table[value] = TwoDigitBytesOf(static_cast<std::uint8_t>(value));
   }
   return table;
-}();
+}
+constexpr TwoDigitTable kTwoDigitBytes = TwoDigitTableOf();
 
 }  // namespace
 
@@ -148,8 +150,8 @@ std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& reco
   }
   const std::array<char, 2> month = kTwoDigitBytes[record.month];
   const std::array<char, 2> day = kTwoDigitBytes[record.day];
-  const char date[10] = {record.year[0], record.year[1], record.year[2], record.year[3], '/',
-                         month[0],       month[1],       '/',            day[0],         day[1]};
+  const char date[10] = {record.year[0], record.year[1], record.year[2], record.year[3], '/', month[0], month[1], '/',
+                         day[0],         day[1]};
   std::memcpy(line, date, sizeof date);
   char* at = line + sizeof date;
   // An empty text leaves no trailing blank: its column then lies past the

@@ -171,7 +171,8 @@ class StrictReader {
   static std::uint64_t BigEndian(std::string_view bytes, std::size_t offset) {
     const auto* stored = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
     const auto byte = [&](std::size_t i) { return std::uint64_t{stored[i]} << 8 * (Count - 1 - i); };
-    return [&]<std::size_t... I>(std::index_sequence<I...>) { return (byte(I) | ...); }(std::make_index_sequence<Count>{});
+    return [&]<std::size_t... I>(std::index_sequence<I...>) { return (byte(I) | ...); }
+    (std::make_index_sequence<Count>{});
   }
   std::uint16_t Word(std::size_t offset) const { return static_cast<std::uint16_t>(BigEndian<2>(header_, offset)); }
   std::uint32_t Long(std::size_t offset) const { return static_cast<std::uint32_t>(BigEndian<4>(header_, offset)); }
@@ -302,7 +303,8 @@ class StrictReader {
     const std::uint64_t limit = offsets[first] + std::uint64_t{kMostTakenAtOnce};
     if (fileBytes_ <= limit) return offsets.size();
     // Before the first record that starts past the limit, the one that ends past it.
-    const auto startsPast = std::upper_bound(offsets.begin() + static_cast<std::ptrdiff_t>(first) + 1, offsets.end(), limit);
+    const auto startsPast =
+        std::upper_bound(offsets.begin() + static_cast<std::ptrdiff_t>(first) + 1, offsets.end(), limit);
     return std::max(first + 1, static_cast<std::size_t>(startsPast - offsets.begin()) - 1);
   }
 

@@ -40,6 +40,32 @@ TEST(WriteSourceList, ConvertsBackIntoTheSameDatabase) {
   }
 }
 
+// A database file far larger than the pieces a reading takes and than the
+// list's buffer, and then with a last record longer than a piece: every record
+// comes through both readings whole.
+TEST(ConvertToList, ReadsADatabaseLargerThanItsBuffers) {
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "1975/08/25 xx NAME" + std::to_string(i) + "\n";
+  const test::TempDir dir;
+  test::WriteFile(dir / "long.tbl", lines);
+  Convert({dir / "long.tbl", "long", dir / "long.pdb", DataKind::Birthday});
+  ConvertToList({.databasePath = dir / "long.pdb", .outputPath = dir / "back.tbl"});
+  const std::string heading = "# Korvel birthday database \"long\"\n";
+  EXPECT_TRUE(test::SameBytes(heading + lines, test::ReadFile(dir / "back.tbl")));
+
+  // The last record runs to the end of the file.
+  std::string pdb = test::ReadFile(dir / "long.pdb");
+  pdb.insert(pdb.size() - 1, std::string(40000, 'L'));
+  test::WriteFile(dir / "wide.pdb", pdb);
+  const ListResult forced = ConvertToList(
+      {.databasePath = dir / "wide.pdb", .outputPath = dir / "wide.tbl", .policy = UncarriedPolicy::LeaveOut});
+  ASSERT_EQ(forced.uncarried.size(), 1U);
+  EXPECT_EQ(forced.uncarried[0].index, 19999U);
+  EXPECT_EQ(forced.uncarried[0].textBytes, 40009U);
+  const std::string allButLast = lines.substr(0, lines.rfind('\n', lines.size() - 2) + 1);
+  EXPECT_TRUE(test::SameBytes(heading + allButLast, test::ReadFile(dir / "wide.tbl")));
+}
+
 TEST(DescribeDatabaseFile, NamesAFileThatCannotBeRead) {
   const test::TempDir dir;
   try {
