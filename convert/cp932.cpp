@@ -186,7 +186,10 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 int LineFeedsIn(std::uint64_t word) {
   const std::uint64_t x = word ^ (kEveryByte * '\n');
   const std::uint64_t low = ~kHighBits;
-  return std::popcount(~(((x & low) + low) | x | low));
+  // The high bit of each line feed's byte, summed by one multiplication: the
+  // baseline of x86-64 has no instruction that counts bits.
+  const std::uint64_t found = ~(((x & low) + low) | x | low) >> 7;
+  return static_cast<int>((found * kEveryByte) >> 56);
 }
 
 // The code point of the three-byte character (all of kana and kanji) that
@@ -218,7 +221,8 @@ bool SoundMarkFollows(const unsigned char* text, std::size_t size) {
 }  // namespace
 
 Written EncodeTo(std::string_view utf8, char* out) {
-  const std::uint16_t* table = EncodeTableByCodePoint();
+  // Built when a character beyond ASCII first needs it: a name is mostly ASCII.
+  const std::uint16_t* table = nullptr;
   const auto* text = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
   char* const begin = out;
@@ -246,20 +250,21 @@ Written EncodeTo(std::string_view utf8, char* out) {
       }
       continue;
     }
-    // Kana and kanji take the short way: one load judges the character and
-    // what follows it.
-    if (size - offset >= 8) {
+    // Kana and kanji take the short way, one after another while they run
+    // on: one load judges a character and what follows it.
+    if (table == nullptr) table = EncodeTableByCodePoint();
+    const std::size_t runStart = offset;
+    while (size - offset >= 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, text + offset, 8);
       const char32_t plain = PlainThreeByteCharacter(word);
       const std::uint16_t bytes = plain == kNoCharacter ? 0 : table[plain];
-      if (bytes > 0xFF) {
-        *out++ = static_cast<char>(bytes >> 8);
-        *out++ = static_cast<char>(bytes & 0xFF);
-        offset += 3;
-        continue;
-      }
+      if (bytes <= 0xFF) break;
+      *out++ = static_cast<char>(bytes >> 8);
+      *out++ = static_cast<char>(bytes & 0xFF);
+      offset += 3;
     }
+    if (offset != runStart) continue;
     auto [codePoint, length] = DecodeUtf8(utf8.substr(offset));
     if (codePoint == kNoCharacter) return finished(Problem::NotUtf8, offset, length);
     if (SoundMarkFollows(text + offset + length, size - offset - length)) {

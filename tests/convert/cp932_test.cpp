@@ -33,6 +33,10 @@ TEST(Cp932, EncodesTheCodePageAndTheMarksOfOtherInputMethods) {
       {"¥‾", "\x5C\x7E"},
       {"\x7F", "\x7F"},
       {"か゛", "\x82\xA9\x81\x4A"},  // a spacing sound mark stays apart
+      // A run of kana and kanji ends at a half-width kana, and at a kanji
+      // that a sound mark follows.
+      {"太郎ｶﾀ", "\x91\xBE\x98\x59\xB6\xC0"},
+      {"田中か\u3099", "\x93\x63\x92\x86\x82\xAA"},
       {"", ""},
   };
   for (const EncodeCase& c : cases) {
@@ -77,6 +81,9 @@ TEST(Cp932, FindsTheFirstFaultInsteadOfWritingQuestionMarks) {
       {"\xE0\x80\xAF", Problem::NotUtf8, 0, 1},      // overlong "/" in three bytes
       {"\xE6\x97", Problem::NotUtf8, 0, 1},          // cut short
       {"\xF4\x90\x80\x80", Problem::NotUtf8, 0, 1},  // beyond U+10FFFF
+      // After a run of kanji.
+      {"田中太\xE6\x97", Problem::NotUtf8, 9, 1},
+      {"田中太\u3094", Problem::NotInCodePage, 9, 3},  // ゔ
   };
   for (const FaultCase& c : cases) {
     for (const std::string& utf8 : {c.utf8, c.utf8 + kMoreText}) {
