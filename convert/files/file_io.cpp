@@ -1,5 +1,6 @@
 #include "convert/files/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -72,15 +73,27 @@ class Spool {
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
+  // What a read gave, which a list turned into code page 932 makes any length,
+  // goes out in whole blocks: writes that cut the file's pages cost the
+  // system about twice as much, to write and to read back.
   void Append(std::string_view bytes) {
     bytes_ += bytes.size();
     if (bytes_ > kMaxSpoolBytes) throw ConvertError(Msg::SpoolTooLarge, {.path = source_});
-    std::error_code error;
-    platform::WriteAll(file_.handle, bytes, error);
-    if (error) Fail(error);
+    if (pendingBytes_ == 0 && bytes.size() % kPageBytes == 0) {
+      WriteOut(bytes);
+      return;
+    }
+    while (!bytes.empty()) {
+      const std::size_t taken = std::min(bytes.size(), pending_.size() - pendingBytes_);
+      std::memcpy(pending_.data() + pendingBytes_, bytes.data(), taken);
+      pendingBytes_ += taken;
+      bytes.remove_prefix(taken);
+      if (pendingBytes_ == pending_.size()) WritePending();
+    }
   }
 
   const platform::FileHandle& Rewound() {
+    WritePending();
     std::error_code error;
     platform::Rewind(file_.handle, error);
     if (error) Fail(error);
@@ -88,6 +101,19 @@ class Spool {
   }
 
  private:
+  static constexpr std::size_t kPageBytes = 4096;
+
+  void WriteOut(std::string_view bytes) {
+    std::error_code error;
+    platform::WriteAll(file_.handle, bytes, error);
+    if (error) Fail(error);
+  }
+
+  void WritePending() {
+    WriteOut(std::string_view(pending_.data(), pendingBytes_));
+    pendingBytes_ = 0;
+  }
+
   [[noreturn]] void Fail(const std::error_code& error) const {
     throw ConvertError(Msg::CannotSpoolSource, {.path = source_, .folder = folder_, .reason = error});
   }
@@ -97,6 +123,8 @@ class Spool {
   platform::InterruptCleanup cleanup_;
   platform::UnfinishedFile file_;
   std::uint64_t bytes_ = 0;
+  std::vector<char> pending_ = std::vector<char>(kWriteBufferBytes);
+  std::size_t pendingBytes_ = 0;
 };
 
 SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes passes, EncodingChoice encoding)

@@ -75,8 +75,14 @@ TEST_F(EncodingCliTest, ReadsUtf8AndUtf16ListsFromFilesAndPipesAndSaysWhichEncod
     std::string shellPrefix;
     std::string said;
   };
+  // Past the first reads, so that the spool takes its text in several blocks
+  // of uneven length.
+  std::string longList = kUtf8List;
+  for (int i = 0; i < 3000; ++i) longList += "# 友達の誕生日と記念日\r\n";
   const Case cases[] = {
       {"UTF-8", kUtf8List, "", "read u.tbl as UTF-8\n"},
+      {"long UTF-8", longList, "", "read u.tbl as UTF-8\n"},
+      {"long UTF-8 from a pipe", longList, "exec < <(cat u.tbl)", "read - as UTF-8\n"},
       {"UTF-8 with a mark", "\xEF\xBB\xBF" + kUtf8List, "", "read u.tbl as UTF-8 with a byte-order mark\n"},
       {"UTF-16", Utf16LittleEndian(kUtf8List), "", "read u.tbl as UTF-16 little-endian\n"},
       {"UTF-8 from a pipe", kUtf8List, "exec < <(cat u.tbl)", "read - as UTF-8\n"},
