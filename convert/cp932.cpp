@@ -198,12 +198,13 @@ int LineFeedsIn(std::uint64_t word) {
 char32_t PlainThreeByteCharacter(std::uint64_t word) {
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   const auto lead = static_cast<unsigned char>(word);
-  // E0 and ED hold overlong forms and surrogates; E1-EF otherwise any pair of continuations.
-  if ((word & 0xC0C0F0) != 0x8080E0 || lead == 0xE0 || lead == 0xED) return kNoCharacter;
+  // E0 holds overlong forms; E1-EF take any pair of continuations, and ED
+  // also the surrogates, for which the table holds nothing.
+  if ((word & 0xC0C0F0) != 0x8080E0 || lead == 0xE0) return kNoCharacter;
   // E3 82 99 or E3 82 9A (and, to be judged by the general path, 98 and 9B).
   if (((word >> 24) & 0xFCFFFF) == 0x9882E3) return kNoCharacter;
-  return (static_cast<char32_t>(lead & 0x0F) << 12) | (static_cast<char32_t>((word >> 8) & 0x3F) << 6) |
-         static_cast<char32_t>((word >> 16) & 0x3F);
+  const auto bits = static_cast<char32_t>(word & 0x3F3F0F);
+  return ((bits << 12) & 0xF000) | ((bits >> 2) & 0xFC0) | (bits >> 16);
 }
 
 // Where the character before `offset` begins (`offset` itself at the start).
@@ -254,7 +255,7 @@ Written EncodeTo(std::string_view utf8, char* out) {
     // on: one load judges a character and what follows it.
     if (table == nullptr) table = EncodeTableByCodePoint();
     const std::size_t runStart = offset;
-    while (size - offset >= 8) {
+    for (const std::size_t lastWord = size >= 8 ? size - 8 : 0; size >= 8 && offset <= lastWord; offset += 3) {
       std::uint64_t word = 0;
       std::memcpy(&word, text + offset, 8);
       const char32_t plain = PlainThreeByteCharacter(word);
@@ -262,7 +263,6 @@ Written EncodeTo(std::string_view utf8, char* out) {
       if (bytes <= 0xFF) break;
       *out++ = static_cast<char>(bytes >> 8);
       *out++ = static_cast<char>(bytes & 0xFF);
-      offset += 3;
     }
     if (offset != runStart) continue;
     auto [codePoint, length] = DecodeUtf8(utf8.substr(offset));

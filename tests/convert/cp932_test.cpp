@@ -84,6 +84,8 @@ TEST(Cp932, FindsTheFirstFaultInsteadOfWritingQuestionMarks) {
       // After a run of kanji.
       {"田中太\xE6\x97", Problem::NotUtf8, 9, 1},
       {"田中太\u3094", Problem::NotInCodePage, 9, 3},  // ゔ
+      {"田中太\uD55C", Problem::NotInCodePage, 9, 3},  // 한, led by ED as surrogates are
+      {"田中太\xED\xA0\x80", Problem::NotUtf8, 9, 1},
   };
   for (const FaultCase& c : cases) {
     for (const std::string& utf8 : {c.utf8, c.utf8 + kMoreText}) {
