@@ -19,13 +19,12 @@ template <typename OnRecord>
 PassSummary ReadPass(ListSource& source, DataKind kind, OnRecord onRecord) {
   PassSummary summary;
   const std::unique_ptr<ListPass> pass = source.Pass();
-  std::string_view piece;
-  while (pass->NextRecordPiece(piece)) {
+  ForEachRecordPiece(*pass, [&](std::string_view piece) {
     const SourceLine line(piece);
     const std::string_view text = TextOf(line, kind);
     Add(summary, text.size());
     onRecord(line, text);
-  }
+  });
   return summary;
 }
 
@@ -55,17 +54,19 @@ void DatabaseWriter::WriteTo(ByteSink& out, std::string_view databaseName) {
   const std::uint32_t recordCount = records();
   WriteDbHeader(out, static_cast<std::uint16_t>(recordCount), databaseName, kind_);
 
+  GatheredWrites gathered(out);
   std::uint32_t nextOffset = kHeaderBytes + recordCount * kRecordEntryBytes;
   const PassSummary listed = ReadPass(source_, kind_, [&](const SourceLine&, std::string_view text) {
-    WriteRecordEntry(out, nextOffset);
+    WriteRecordEntry(gathered, nextOffset);
     nextOffset += RecordBytes(text.size());
   });
   RefuseChangedSource(source_, counted_, listed);
 
   const PassSummary written = ReadPass(source_, kind_, [&](const SourceLine& line, std::string_view text) {
-    WriteRecord(out, Record{YearOf(line), MonthOf(line), DayOf(line), text});
+    WriteRecord(gathered, Record{YearOf(line), MonthOf(line), DayOf(line), text});
   });
   RefuseChangedSource(source_, counted_, written);
+  gathered.Flush();
 }
 
 void ForEachRecord(ListSource& source, DataKind kind, const std::function<void(const Record&)>& visit) {

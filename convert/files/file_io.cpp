@@ -269,9 +269,15 @@ std::size_t LineReader::Transcoded(std::size_t got, char* area) {
   return produced;
 }
 
-bool LineReader::NextAfterRefill(std::string_view& piece) {
+bool LineReader::NextRun(std::string_view& run) {
   for (;;) {
-    if (TakePiece(piece)) return true;
+    const std::string_view held(buffer_.data() + begin_, end_ - begin_);
+    const std::size_t whole = atEof_ ? held.size() : WholePiecesLength(held);
+    if (whole > 0) {
+      run = held.substr(0, whole);
+      begin_ += whole;
+      return true;
+    }
     if (atEof_) return false;
     Refill();
   }

@@ -79,7 +79,7 @@ inline constexpr std::uint64_t kMaxSpoolBytes = std::uint64_t{1} << 30;
 // Reads a source list piece by piece, as a 640-byte line reader would cut it:
 // each piece ends after a line feed, at the end of the file, or after
 // kMaxPieceBytes bytes. Binary: CR and 0x1A are ordinary bytes. Reads go
-// through one large buffer, so the cost per line is a memchr, not a call.
+// through one large buffer, which a job takes as one run of pieces.
 class LineReader final : public ListPass {
  public:
   // One pass over the regular file `path`.
@@ -90,21 +90,10 @@ class LineReader final : public ListPass {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // The next piece, valid until the following call; false at the end of the file.
-  // Inline: it runs once a line, three times over the list.
-  bool Next(std::string_view& piece) override { return TakePiece(piece) || NextAfterRefill(piece); }
-  bool NextRecordPiece(std::string_view& piece) override { return NextRecordPieceOf(*this, piece); }
+  // The whole pieces that the buffer holds, refilled as needed.
+  bool NextRun(std::string_view& run) override;
 
  private:
-  // Takes a whole piece from the buffer; false when the buffer may end inside one.
-  bool TakePiece(std::string_view& piece) {
-    const std::size_t length = PieceLength(std::string_view(buffer_.data() + begin_, end_ - begin_), atEof_);
-    if (length == 0) return false;
-    piece = std::string_view(buffer_.data() + begin_, length);
-    begin_ += length;
-    return true;
-  }
-  bool NextAfterRefill(std::string_view& piece);
   void Refill();
   std::size_t Transcoded(std::size_t got, char* area);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,39 @@ class StringSink final : public ByteSink {
 
  private:
   std::string bytes_;
+};
+
+// Gathers the small writes of a job into large ones for `sink`, so that a
+// record costs a copy rather than a call. What it holds reaches the sink in
+// Flush(); a job that fails before it leaves it there.
+class GatheredWrites {
+ public:
+  explicit GatheredWrites(ByteSink& sink) : sink_(sink), bytes_(new char[kBytes]) {}
+  GatheredWrites(const GatheredWrites&) = delete;
+  GatheredWrites& operator=(const GatheredWrites&) = delete;
+
+  void Write(std::string_view bytes) {
+    if (bytes.size() > kBytes - held_) {
+      Flush();
+      if (bytes.size() > kBytes) {
+        sink_.Write(bytes);
+        return;
+      }
+    }
+    std::memcpy(bytes_.get() + held_, bytes.data(), bytes.size());
+    held_ += bytes.size();
+  }
+  void Flush() {
+    if (held_ == 0) return;
+    sink_.Write(std::string_view(bytes_.get(), held_));
+    held_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBytes = std::size_t{32} << 10;
+  ByteSink& sink_;
+  std::unique_ptr<char[]> bytes_;  // not cleared: only what is written is read
+  std::size_t held_ = 0;
 };
 
 }  // namespace korvel

@@ -14,24 +14,44 @@ namespace korvel {
 class ListPass {
  public:
   virtual ~ListPass() = default;
+  // The next run of whole pieces: it ends where a piece ends, so it is cut
+  // as it stands. Valid until the following call; false at the end. A run
+  // holds as many pieces as a reader has at hand, so a job loops over the
+  // pieces of a run without a call for each.
+  virtual bool NextRun(std::string_view& run) = 0;
+
   // The next piece, valid until the following call; false at the end.
-  virtual bool Next(std::string_view& piece) = 0;
-  // The next piece that starts a record line, passing over the others. A
-  // pass may do this without a call a piece, as the passes of a conversion
-  // look at record lines alone.
-  virtual bool NextRecordPiece(std::string_view& piece);
+  bool Next(std::string_view& piece) {
+    while (run_.empty()) {
+      if (!NextRun(run_)) return false;
+    }
+    piece = TakePiece(run_);
+    return true;
+  }
+
+  // Cuts the first piece off a run.
+  static std::string_view TakePiece(std::string_view& run) {
+    const std::string_view piece = run.substr(0, PieceLength(run, true));
+    run.remove_prefix(piece.size());
+    return piece;
+  }
+
+ private:
+  std::string_view run_;
 };
 
-// NextRecordPiece over `pass`, whose own Next a final pass class inlines.
-template <class Pass>
-bool NextRecordPieceOf(Pass& pass, std::string_view& piece) {
-  while (pass.Next(piece)) {
-    if (StartsRecordLine(piece.front())) return true;
+// Calls `onRecordPiece` with each piece of `pass` that starts a record line,
+// passing over the others.
+template <class OnRecordPiece>
+void ForEachRecordPiece(ListPass& pass, OnRecordPiece onRecordPiece) {
+  std::string_view run;
+  while (pass.NextRun(run)) {
+    while (!run.empty()) {
+      const std::string_view piece = ListPass::TakePiece(run);
+      if (StartsRecordLine(piece.front())) onRecordPiece(piece);
+    }
   }
-  return false;
 }
-
-inline bool ListPass::NextRecordPiece(std::string_view& piece) { return NextRecordPieceOf(*this, piece); }
 
 // A source list that can be read from its start as often as a job needs.
 class ListSource {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,22 @@ inline constexpr std::size_t kMarkerOffset = 6;  // in a record
 inline constexpr char kRecordMarker = 'r';
 
 // The low `count` bytes (2 or 4) of `value` in reverse order; stored
-// little-endian, the result is the big-endian image of the value.
-std::uint32_t ReverseBytes(std::uint32_t value, int count);
+// little-endian, the result is the big-endian image of the value. Inline, as
+// every record entry takes it.
+constexpr std::uint32_t ReverseBytes(std::uint32_t value, int count) {
+  std::uint32_t result = value & 0xFF;
+  for (int i = 1; i < count; ++i) {
+    result <<= 8;
+    value >>= 8;
+    result |= value & 0xFF;
+  }
+  return result;
+}
+
+// Stores the low `count` bytes of `value` at `image`, least significant first.
+constexpr void StoreLittleEndian(char* image, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) image[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
 
 std::string_view TypeCodeOf(DataKind kind);
 
@@ -39,11 +54,26 @@ std::string ShortenDbName(std::string_view name);
 // The 78-byte header. `dbName` must already fit the field (see ShortenDbName).
 void WriteDbHeader(ByteSink& out, std::uint16_t recordCount, std::string_view dbName, DataKind kind);
 
-void WriteRecordEntry(ByteSink& out, std::uint32_t recordOffset);
+// An entry of the record list: the record's offset, big-endian, then four
+// zero bytes. `Sink` is a ByteSink or GatheredWrites.
+template <class Sink>
+void WriteRecordEntry(Sink& out, std::uint32_t recordOffset) {
+  char entry[kRecordEntryBytes] = {};
+  StoreLittleEndian(entry, ReverseBytes(recordOffset, 4), 4);
+  out.Write(std::string_view(entry, sizeof entry));
+}
 
 // A record: month, day, the year's four bytes, "r", nine zero bytes, then the
 // text and its zero byte; RecordBytes() long.
-void WriteRecord(ByteSink& out, const Record& record);
+template <class Sink>
+void WriteRecord(Sink& out, const Record& record) {
+  char fixed[kRecordFixedBytes] = {static_cast<char>(record.month), static_cast<char>(record.day)};
+  std::memcpy(fixed + 2, record.year.data(), record.year.size());
+  fixed[kMarkerOffset] = kRecordMarker;
+  out.Write(std::string_view(fixed, sizeof fixed));
+  out.Write(record.text);
+  out.Write(std::string_view("", 1));
+}
 
 constexpr std::uint32_t RecordBytes(std::size_t textBytes) {
   return kRecordFixedBytes + static_cast<std::uint32_t>(textBytes) + 1;

@@ -27,6 +27,20 @@ inline std::size_t PieceLength(std::string_view buffered, bool atEnd) {
   return window == kMaxPieceBytes || atEnd ? window : 0;
 }
 
+// How much of `buffered`, which more bytes may follow, is whole pieces: up to
+// its last line feed, as every line feed ends a piece; without one in the last
+// piece's reach, as far as PieceLength cuts it. What is left is shorter than a
+// piece.
+inline std::size_t WholePiecesLength(std::string_view buffered) {
+  const std::size_t reach = buffered.size() > kMaxPieceBytes ? buffered.size() - kMaxPieceBytes : 0;
+  if (const std::size_t lineFeed = buffered.substr(reach).rfind('\n'); lineFeed != std::string_view::npos) {
+    return reach + lineFeed + 1;
+  }
+  std::size_t whole = 0;
+  while (const std::size_t length = PieceLength(buffered.substr(whole), false)) whole += length;
+  return whole;
+}
+
 // One line (or piece of an over-long line) as the record rules see it: the
 // piece's own bytes, a zero byte among them included, with every byte past its
 // end reading as zero, so no field ever takes bytes of another line.
@@ -64,19 +78,95 @@ constexpr std::uint8_t TwoDigitValue(unsigned char tens, unsigned char ones) {
 
 using YearBytes = std::array<char, 4>;
 
-YearBytes YearOf(const SourceLine& line);
+// Inline from here on: these run on every record line in every pass.
+namespace line_rules {
+
+inline constexpr std::size_t kYearColumn = 0;
+inline constexpr std::size_t kMonthColumn = 5;
+inline constexpr std::size_t kDayColumn = 8;
+inline constexpr std::size_t kAnniversaryFlagColumn = 11;
+inline constexpr std::size_t kFlaggedAnniversaryTextColumn = 24;
+
+inline std::uint8_t TwoDigitField(const SourceLine& line, std::size_t column) {
+  return TwoDigitValue(line.at(column), line.at(column + 1));
+}
+
+// The bytes that end a text; the text is copied up to a zero byte, so that ends it too.
+inline constexpr std::array<bool, 256> kTextStops = [] {
+  std::array<bool, 256> stops{};
+  for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
+  return stops;
+}();
+
+// Sixteen bytes at once, by the vector extensions of GCC and Clang (SSE2 on
+// x86-64, NEON on ARM, SIMD128 in WebAssembly, plain words elsewhere).
+using Block = unsigned char __attribute__((vector_size(16)));
+inline constexpr std::size_t kBlock = sizeof(Block);
+
+// Whether any of the sixteen bytes at `at` lies below 0x24 ("#", the highest
+// stop byte); letters and Shift-JIS bytes all lie above it.
+inline bool MayHoldStop(std::string_view rest, std::size_t at) {
+  Block block;
+  std::memcpy(&block, rest.data() + at, kBlock);
+  const auto low = block < 0x24;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &low, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+}  // namespace line_rules
+
+inline YearBytes YearOf(const SourceLine& line) {
+  YearBytes year{};
+  for (std::size_t i = 0; i < year.size(); ++i) {
+    year[i] = static_cast<char>(line.at(line_rules::kYearColumn + i));
+  }
+  return year;
+}
+
 // Two-digit fields are computed, not validated: (d1 - '0') * 10 + (d2 - '0'),
 // stored as its low 8 bits.
-std::uint8_t MonthOf(const SourceLine& line);
-std::uint8_t DayOf(const SourceLine& line);
+inline std::uint8_t MonthOf(const SourceLine& line) { return line_rules::TwoDigitField(line, line_rules::kMonthColumn); }
+inline std::uint8_t DayOf(const SourceLine& line) { return line_rules::TwoDigitField(line, line_rules::kDayColumn); }
+
+// The length of the text at the start of `rest`: up to its first space, tab,
+// CR, LF, "#" or zero byte. A block at a time while none of its bytes lies
+// below 0x24, the last block being the bytes that end the text (what it
+// shares with the block before was passed already); from the first block that
+// may hold a stop, byte by byte.
+inline std::size_t TextLength(std::string_view rest) {
+  using line_rules::kBlock;
+  const std::size_t size = rest.size();
+  std::size_t length = 0;
+  while (size >= kBlock && length < size) {
+    const std::size_t at = length < size - kBlock ? length : size - kBlock;
+    if (line_rules::MayHoldStop(rest, at)) break;
+    length = at + kBlock;
+  }
+  while (length < size && !line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
+  return length;
+}
 
 // The record's text: from the kind's text column to the first space, tab, CR, LF,
 // "#" or zero byte. Those stop bytes are all below 0x40, so the scan never ends
 // inside a Shift-JIS character. Empty where the line ends before its text column.
-std::string_view TextOf(const SourceLine& line, DataKind kind);
-
-// The length of the text at the start of `rest`: up to its first space, tab,
-// CR, LF, "#" or zero byte.
-std::size_t TextLength(std::string_view rest);
+inline std::string_view TextOf(const SourceLine& line, DataKind kind) {
+  std::size_t column = 0;
+  switch (kind) {
+    case DataKind::Birthday:
+      column = kBirthdayTextColumn;
+      break;
+    case DataKind::Anniversary:
+      column = line.at(line_rules::kAnniversaryFlagColumn) == 'b' ? line_rules::kFlaggedAnniversaryTextColumn
+                                                                   : kAnniversaryTextColumn;
+      break;
+    case DataKind::Other:
+      return {};
+  }
+  const std::string_view bytes = line.bytes();
+  if (column >= bytes.size()) return {};
+  const std::string_view rest = bytes.substr(column);
+  return rest.substr(0, TextLength(rest));
+}
 
 }  // namespace korvel
