@@ -353,7 +353,8 @@ OutputFile::~OutputFile() {
 void OutputFile::Write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (buffered_ + bytes.size() > buffer_.size()) FlushBuffer();
-  if (bytes.size() > buffer_.size()) {
+  // Large writes, as gathered ones are, need no copy of their own.
+  if (bytes.size() >= buffer_.size() / 2 && buffered_ == 0) {
     WriteThrough(bytes);
     return;
   }

@@ -22,6 +22,21 @@ namespace korvel {
 
 class Spool;
 
+// A buffer whose bytes are not cleared first, as only what is read or
+// written into it is ever read from it: a run is short, and clearing buffers
+// it never fills would be a part of it.
+class ByteBuffer {
+ public:
+  explicit ByteBuffer(std::size_t size) : bytes_(new char[size]), size_(size) {}
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
+
 // The source list of one run. A regular file is opened anew for each pass. A
 // pipe, a FIFO or standard input can be read only once: when it is to be read
 // again, the first pass copies it into a private spool, which the later passes
@@ -106,7 +121,7 @@ class LineReader final : public ListPass {
   std::unique_ptr<ListTranscoder> transcoder_;  // for the first pass over a list not in code page 932
   std::vector<char> raw_;                       // and what it reads, before it is turned
   bool turnsUtf8Restart_ = false;               // an undecided list that turns UTF-8 must be read again
-  std::vector<char> buffer_;
+  ByteBuffer buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool atEof_ = false;
@@ -152,7 +167,7 @@ class OutputFile final : public ByteSink {
   std::uint64_t namesOfTarget_ = 1;
   platform::InterruptCleanup cleanup_;
   platform::UnfinishedFile file_;  // or, written directly, the target itself
-  std::vector<char> buffer_;
+  ByteBuffer buffer_;
   std::size_t buffered_ = 0;
   bool committed_ = false;
 };

@@ -29,9 +29,9 @@ class StringSink final : public ByteSink {
   std::string bytes_;
 };
 
-// Gathers the small writes of a job into large ones for `sink`, so that a
-// record costs a copy rather than a call. What it holds reaches the sink in
-// Flush(); a job that fails before it leaves it there.
+// Gathers the small writes of a job into blocks of 64 KiB for `sink`, so
+// that a record costs a copy rather than a call. What it holds reaches the
+// sink in Flush(); a job that fails before it leaves it there.
 class GatheredWrites {
  public:
   explicit GatheredWrites(ByteSink& sink) : sink_(sink), bytes_(new char[kBytes]) {}
@@ -39,12 +39,13 @@ class GatheredWrites {
   GatheredWrites& operator=(const GatheredWrites&) = delete;
 
   void Write(std::string_view bytes) {
-    if (bytes.size() > kBytes - held_) {
+    // Full blocks go on: a sink may take a block of this size without a copy.
+    while (bytes.size() > kBytes - held_) {
+      const std::size_t fits = kBytes - held_;
+      std::memcpy(bytes_.get() + held_, bytes.data(), fits);
+      held_ = kBytes;
+      bytes.remove_prefix(fits);
       Flush();
-      if (bytes.size() > kBytes) {
-        sink_.Write(bytes);
-        return;
-      }
     }
     std::memcpy(bytes_.get() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
@@ -56,7 +57,7 @@ class GatheredWrites {
   }
 
  private:
-  static constexpr std::size_t kBytes = std::size_t{32} << 10;
+  static constexpr std::size_t kBytes = std::size_t{64} << 10;
   ByteSink& sink_;
   std::unique_ptr<char[]> bytes_;  // not cleared: only what is written is read
   std::size_t held_ = 0;

@@ -72,7 +72,8 @@ void WriteRecord(Sink& out, const Record& record) {
   fixed[kMarkerOffset] = kRecordMarker;
   out.Write(std::string_view(fixed, sizeof fixed));
   out.Write(record.text);
-  out.Write(std::string_view("", 1));
+  constexpr char kTextEnd = '\0';
+  out.Write(std::string_view(&kTextEnd, 1));
 }
 
 constexpr std::uint32_t RecordBytes(std::size_t textBytes) {

@@ -103,11 +103,27 @@ inline constexpr std::array<bool, 256> kTextStops = [] {
 using Block = unsigned char __attribute__((vector_size(16)));
 inline constexpr std::size_t kBlock = sizeof(Block);
 
-// Whether any of the sixteen bytes at `at` lies below 0x24 ("#", the highest
-// stop byte); letters and Shift-JIS bytes all lie above it.
-inline bool MayHoldStop(std::string_view rest, std::size_t at) {
+inline Block BlockAt(std::string_view bytes, std::size_t at) {
   Block block;
-  std::memcpy(&block, rest.data() + at, kBlock);
+  std::memcpy(&block, bytes.data() + at, kBlock);
+  return block;
+}
+
+// Four blocks as one: the least of each byte position, which lies below a
+// bound wherever one of the four bytes does.
+inline Block LeastOfFour(std::string_view bytes, std::size_t at) {
+  const Block a = BlockAt(bytes, at);
+  const Block b = BlockAt(bytes, at + kBlock);
+  const Block c = BlockAt(bytes, at + 2 * kBlock);
+  const Block d = BlockAt(bytes, at + 3 * kBlock);
+  const Block ab = a < b ? a : b;
+  const Block cd = c < d ? c : d;
+  return ab < cd ? ab : cd;
+}
+
+// Whether any byte of `block` lies below 0x24 ("#", the highest stop byte);
+// letters and Shift-JIS bytes all lie above it.
+inline bool MayHoldStop(Block block) {
   const auto low = block < 0x24;
   std::uint64_t halves[2];
   std::memcpy(halves, &low, sizeof halves);
@@ -126,21 +142,27 @@ inline YearBytes YearOf(const SourceLine& line) {
 
 // Two-digit fields are computed, not validated: (d1 - '0') * 10 + (d2 - '0'),
 // stored as its low 8 bits.
-inline std::uint8_t MonthOf(const SourceLine& line) { return line_rules::TwoDigitField(line, line_rules::kMonthColumn); }
+inline std::uint8_t MonthOf(const SourceLine& line) {
+  return line_rules::TwoDigitField(line, line_rules::kMonthColumn);
+}
 inline std::uint8_t DayOf(const SourceLine& line) { return line_rules::TwoDigitField(line, line_rules::kDayColumn); }
 
 // The length of the text at the start of `rest`: up to its first space, tab,
-// CR, LF, "#" or zero byte. A block at a time while none of its bytes lies
-// below 0x24, the last block being the bytes that end the text (what it
-// shares with the block before was passed already); from the first block that
-// may hold a stop, byte by byte.
+// CR, LF, "#" or zero byte. Sixty-four bytes at a time, then sixteen, while
+// none lies below 0x24 (letters and Shift-JIS bytes all lie above it); from
+// the first block that may hold a stop, byte by byte.
 inline std::size_t TextLength(std::string_view rest) {
   using line_rules::kBlock;
   const std::size_t size = rest.size();
   std::size_t length = 0;
+  while (size - length >= 4 * kBlock && !line_rules::MayHoldStop(line_rules::LeastOfFour(rest, length))) {
+    length += 4 * kBlock;
+  }
+  // The last block may overlap the one before, so that a text at the end of
+  // a line is often passed whole.
   while (size >= kBlock && length < size) {
     const std::size_t at = length < size - kBlock ? length : size - kBlock;
-    if (line_rules::MayHoldStop(rest, at)) break;
+    if (line_rules::MayHoldStop(line_rules::BlockAt(rest, at))) break;
     length = at + kBlock;
   }
   while (length < size && !line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
@@ -158,7 +180,7 @@ inline std::string_view TextOf(const SourceLine& line, DataKind kind) {
       break;
     case DataKind::Anniversary:
       column = line.at(line_rules::kAnniversaryFlagColumn) == 'b' ? line_rules::kFlaggedAnniversaryTextColumn
-                                                                   : kAnniversaryTextColumn;
+                                                                  : kAnniversaryTextColumn;
       break;
     case DataKind::Other:
       return {};
