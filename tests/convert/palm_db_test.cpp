@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/test_files.h"
 
@@ -122,6 +124,36 @@ TEST(WriteRecordEntry, OffsetBigEndianThenFourZeroBytes) {
   StringSink sink;
   WriteRecordEntry(sink, 0x01020304U);
   EXPECT_TRUE(test::SameBytes("\x01\x02\x03\x04\0\0\0\0"s, sink.bytes()));
+}
+
+// Records every write it takes.
+class WriteLog final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    sizes.push_back(bytes.size());
+    all.append(bytes);
+  }
+  std::vector<std::size_t> sizes;
+  std::string all;
+};
+
+TEST(GatheredWrites, GivesTheSameBytesInFullBlocksAndTheRestOnlyWhenFlushed) {
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
+  WriteLog sink;
+  GatheredWrites gathered(sink);
+  std::string expected;
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{17}, kBlock - 17, std::size_t{1}, 2 * kBlock + 5, std::size_t{700}}) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(expected.size() + i);
+    gathered.Write(bytes);
+    expected += bytes;
+  }
+  EXPECT_EQ(sink.sizes, std::vector<std::size_t>(3, kBlock));
+  gathered.Flush();
+  gathered.Flush();
+  EXPECT_EQ(sink.sizes, (std::vector<std::size_t>{kBlock, kBlock, kBlock, expected.size() - 3 * kBlock}));
+  EXPECT_TRUE(test::SameBytes(expected, sink.all));
 }
 
 }  // namespace
