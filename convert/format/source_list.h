@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -121,13 +122,27 @@ inline Block LeastOfFour(std::string_view bytes, std::size_t at) {
   return ab < cd ? ab : cd;
 }
 
-// Whether any byte of `block` lies below 0x24 ("#", the highest stop byte);
-// letters and Shift-JIS bytes all lie above it.
-inline bool MayHoldStop(Block block) {
+// The bytes of `block` that lie below 0x24 ("#", the highest stop byte), as
+// 0xFF in their place; letters and Shift-JIS bytes all lie above it.
+inline std::array<std::uint64_t, 2> BelowStopBound(Block block) {
   const auto low = block < 0x24;
-  std::uint64_t halves[2];
-  std::memcpy(halves, &low, sizeof halves);
+  std::array<std::uint64_t, 2> halves;
+  std::memcpy(halves.data(), &low, sizeof halves);
+  return halves;
+}
+
+inline bool MayHoldStop(Block block) {
+  const auto halves = BelowStopBound(block);
   return (halves[0] | halves[1]) != 0;
+}
+
+// Where the first byte of `block` below 0x24 lies; kBlock where none does.
+inline std::size_t FirstMayBeStop(Block block) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  const auto halves = BelowStopBound(block);
+  if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
+  if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
+  return kBlock;
 }
 
 }  // namespace line_rules
@@ -148,9 +163,9 @@ inline std::uint8_t MonthOf(const SourceLine& line) {
 inline std::uint8_t DayOf(const SourceLine& line) { return line_rules::TwoDigitField(line, line_rules::kDayColumn); }
 
 // The length of the text at the start of `rest`: up to its first space, tab,
-// CR, LF, "#" or zero byte. Sixty-four bytes at a time, then sixteen, while
-// none lies below 0x24 (letters and Shift-JIS bytes all lie above it); from
-// the first block that may hold a stop, byte by byte.
+// CR, LF, "#" or zero byte. Sixty-four bytes at a time while none lies below
+// 0x24, then sixteen, going to each such byte to see whether it stops the
+// text (a control or "!" does not); the last few bytes one by one.
 inline std::size_t TextLength(std::string_view rest) {
   using line_rules::kBlock;
   const std::size_t size = rest.size();
@@ -158,12 +173,12 @@ inline std::size_t TextLength(std::string_view rest) {
   while (size - length >= 4 * kBlock && !line_rules::MayHoldStop(line_rules::LeastOfFour(rest, length))) {
     length += 4 * kBlock;
   }
-  // The last block may overlap the one before, so that a text at the end of
-  // a line is often passed whole.
-  while (size >= kBlock && length < size) {
-    const std::size_t at = length < size - kBlock ? length : size - kBlock;
-    if (line_rules::MayHoldStop(line_rules::BlockAt(rest, at))) break;
-    length = at + kBlock;
+  while (size - length >= kBlock) {
+    const std::size_t candidate = line_rules::FirstMayBeStop(line_rules::BlockAt(rest, length));
+    length += candidate;
+    if (candidate == kBlock) continue;
+    if (line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) return length;
+    ++length;
   }
   while (length < size && !line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
   return length;

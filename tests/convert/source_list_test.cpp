@@ -82,16 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.label); });
 
 // Every stop byte at every place in and around the blocks the scan passes
-// over, among bytes below and above 0x24 that do not stop it.
+// over, among bytes below and above 0x24 that do not stop it, and among bytes
+// above it alone, which the scan passes sixty-four at a time.
 TEST(TextLength, StopsAtTheFirstStopByteWherever) {
-  const std::string filler = "\x93\x63!\"\x01\x1F$AZaz\x7F\x80\xFF\x81\x40";
-  for (const char stop : {' ', '\t', '\r', '\n', '#', '\0'}) {
-    for (std::size_t at = 0; at < 70; ++at) {
-      std::string text;
-      while (text.size() < at) text += filler[text.size() % filler.size()];
-      const std::string line = text + stop + "after" + std::string(40, 'x');
-      ASSERT_EQ(TextLength(line), at) << static_cast<int>(stop) << " at " << at;
-      ASSERT_EQ(TextLength(std::string_view(text)), at) << "no stop, " << at;
+  for (const std::string filler : {"\x93\x63!\"\x01\x1F$AZaz\x7F\x80\xFF\x81\x40", "\x93\x63$AZaz\x7F\x80\xFF"}) {
+    for (const char stop : {' ', '\t', '\r', '\n', '#', '\0'}) {
+      for (std::size_t at = 0; at < 200; ++at) {
+        std::string text;
+        while (text.size() < at) text += filler[text.size() % filler.size()];
+        const std::string line = text + stop + "after" + std::string(40, 'x');
+        ASSERT_EQ(TextLength(line), at) << static_cast<int>(stop) << " at " << at;
+        ASSERT_EQ(TextLength(std::string_view(text)), at) << "no stop, " << at;
+      }
     }
   }
 }
