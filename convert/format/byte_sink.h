@@ -39,6 +39,7 @@ class GatheredWrites {
   GatheredWrites& operator=(const GatheredWrites&) = delete;
 
   void Write(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty text may have no bytes at all to copy from
     // Full blocks go on: a sink may take a block of this size without a copy.
     while (bytes.size() > kBytes - held_) {
       const std::size_t fits = kBytes - held_;
