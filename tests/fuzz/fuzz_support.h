@@ -16,12 +16,15 @@ inline void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-// A folder of its own for the run, in memory where the system has that.
+// A folder of its own for the run, in TMPDIR when it is set, else in memory
+// where the system has that. libFuzzer ends a run without destructors, so
+// script/fuzz sets TMPDIR to a folder it removes afterwards.
 class WorkFolder {
  public:
   WorkFolder() {
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm")
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
     std::random_device random;
     char name[32];
     std::snprintf(name, sizeof name, "korvel-fuzz-%08x", random());
