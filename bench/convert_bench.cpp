@@ -199,7 +199,7 @@ void Register(const std::string& self, const std::string& name, const std::vecto
 }
 
 // Some 40 MB of UTF-8, kana and kanji in every text and comment, and the
-// same records in code page 932 (about 27 MB): the x_cp932 counter is the
+// same records in code page 932 (about 33 MB): the x_cp932 counter is the
 // UTF-8 list's best time over the code page 932 list's.
 void RegisterUtf8AgainstCp932(const fs::path& folder, std::vector<fs::path>& cleanup) {
   std::string list;
