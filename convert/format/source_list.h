@@ -187,7 +187,9 @@ inline std::size_t TextLength(std::string_view rest) {
 // The record's text: from the kind's text column to the first space, tab, CR, LF,
 // "#" or zero byte. Those stop bytes are all below 0x40, so the scan never ends
 // inside a Shift-JIS character. Empty where the line ends before its text column.
-inline std::string_view TextOf(const SourceLine& line, DataKind kind) {
+// Always inlined: in a pass's loop the kind is the same for every line, and
+// the choice of column goes out of the loop.
+[[gnu::always_inline]] inline std::string_view TextOf(const SourceLine& line, DataKind kind) {
   std::size_t column = 0;
   switch (kind) {
     case DataKind::Birthday:
