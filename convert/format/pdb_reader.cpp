@@ -1,9 +1,9 @@
 #include "convert/format/pdb_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "convert/cp932.h"
 #include "convert/format/palm_db.h"
