@@ -165,7 +165,8 @@ inline std::uint8_t DayOf(const SourceLine& line) { return line_rules::TwoDigitF
 // The length of the text at the start of `rest`: up to its first space, tab,
 // CR, LF, "#" or zero byte. Sixty-four bytes at a time while none lies below
 // 0x24, then sixteen, going to each such byte to see whether it stops the
-// text (a control or "!" does not); the last few bytes one by one.
+// text (a control or "!" does not); the last few bytes as one block where
+// they can, else one by one.
 inline std::size_t TextLength(std::string_view rest) {
   using line_rules::kBlock;
   const std::size_t size = rest.size();
@@ -179,6 +180,11 @@ inline std::size_t TextLength(std::string_view rest) {
     if (candidate == kBlock) continue;
     if (line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) return length;
     ++length;
+  }
+  // The last few bytes at once where the block that ends `rest` holds none
+  // below 0x24, as a text read from a database runs to its end.
+  if (size >= kBlock && length < size && !line_rules::MayHoldStop(line_rules::BlockAt(rest, size - kBlock))) {
+    return size;
   }
   while (length < size && !line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
   return length;
