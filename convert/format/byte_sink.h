@@ -51,6 +51,14 @@ class GatheredWrites {
     std::memcpy(bytes_.get() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
+  // Room for `bytes` (at most a block) to be written in place, then Took()
+  // for what was: a writer that assembles its bytes needs no copy of its own.
+  char* Room(std::size_t bytes) {
+    if (bytes > kBytes - held_) Flush();
+    return bytes_.get() + held_;
+  }
+  void Took(std::size_t bytes) { held_ += bytes; }
+
   void Flush() {
     if (held_ == 0) return;
     sink_.Write(std::string_view(bytes_.get(), held_));

@@ -133,14 +133,6 @@ void WriteSourceList(ByteSink& out, const PdbDatabase& db) {
   lines.Flush();
 }
 
-SourceLineWriter::SourceLineWriter(ByteSink& out, DataKind kind)
-    : out_(out), kind_(kind), buffer_(new char[kBufferBytes]) {}
-
-void SourceLineWriter::Flush() {
-  if (used_ > 0) out_.Write(std::string_view(buffer_.get(), used_));
-  used_ = 0;
-}
-
 std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& record, DataKind kind) {
   if (record.text.empty()) {
     if (const auto end = ShortLineEnd(record)) {

@@ -77,30 +77,21 @@ std::string SourceLineFor(const Record& record, DataKind kind);
 // buffer reaches `out` (as when the list is abandoned).
 class SourceLineWriter {
  public:
-  SourceLineWriter(ByteSink& out, DataKind kind);
-  SourceLineWriter(const SourceLineWriter&) = delete;
-  SourceLineWriter& operator=(const SourceLineWriter&) = delete;
+  SourceLineWriter(ByteSink& out, DataKind kind) : lines_(out), kind_(kind) {}
 
   // Only for records that a line carries.
   void Write(const Record& record) {
-    if (kBufferBytes - used_ < kMaxSourceLineBytes) Flush();
-    used_ += PutSourceLine(buffer_.get() + used_, record, kind_);
+    lines_.Took(PutSourceLine(lines_.Room(kMaxSourceLineBytes), record, kind_));
   }
-  void Flush();
+  void Flush() { lines_.Flush(); }
 
   // Puts the record's line at `at`, which has room for kMaxSourceLineBytes;
   // returns its length.
   static std::size_t PutSourceLine(char* at, const Record& record, DataKind kind);
 
  private:
-  // More than a file's own buffer takes, so that each write goes straight
-  // through to the file rather than being copied once more.
-  static constexpr std::size_t kBufferBytes = std::size_t{128} * 1024;
-
-  ByteSink& out_;
+  GatheredWrites lines_;  // each line is put in place
   DataKind kind_;
-  std::unique_ptr<char[]> buffer_;  // not zero-filled: every byte is written before it is read
-  std::size_t used_ = 0;
 };
 
 // The comment line at the top of the list: the kind and the database's name.
