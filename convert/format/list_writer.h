@@ -80,9 +80,7 @@ class SourceLineWriter {
   SourceLineWriter(ByteSink& out, DataKind kind) : lines_(out), kind_(kind) {}
 
   // Only for records that a line carries.
-  void Write(const Record& record) {
-    lines_.Took(PutSourceLine(lines_.Room(kMaxSourceLineBytes), record, kind_));
-  }
+  void Write(const Record& record) { lines_.Took(PutSourceLine(lines_.Room(kMaxSourceLineBytes), record, kind_)); }
   void Flush() { lines_.Flush(); }
 
   // Puts the record's line at `at`, which has room for kMaxSourceLineBytes;
