@@ -123,7 +123,7 @@ class Spool {
   platform::InterruptCleanup cleanup_;
   platform::UnfinishedFile file_;
   std::uint64_t bytes_ = 0;
-  std::vector<char> pending_ = std::vector<char>(kWriteBufferBytes);
+  ByteBuffer pending_{kWriteBufferBytes};
   std::size_t pendingBytes_ = 0;
 };
 
@@ -394,11 +394,11 @@ namespace {
 class DatabaseStream {
  public:
   DatabaseStream(const platform::FileHandle& file, const fs::path& path)
-      : file_(file), path_(path), size_(kMostTakenAtOnce + kReadBytes), buffer_(new char[size_]) {}
+      : file_(file), path_(path), buffer_(kMostTakenAtOnce + kReadBytes) {}
 
   std::string_view operator()(std::size_t count) {
     if (end_ - begin_ < count) Fill(count);
-    const std::string_view taken(buffer_.get() + begin_, count);
+    const std::string_view taken(buffer_.data() + begin_, count);
     begin_ += count;
     return taken;
   }
@@ -406,13 +406,13 @@ class DatabaseStream {
  private:
   void Fill(std::size_t count) {
     const std::size_t kept = end_ - begin_;
-    if (size_ < count + kReadBytes) Grow(count + kReadBytes);
-    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+    if (buffer_.size() < count + kReadBytes) Grow(count + kReadBytes);
+    std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
     begin_ = 0;
     end_ = kept;
     while (end_ < count) {
       std::error_code error;
-      const std::size_t got = platform::Read(file_, buffer_.get() + end_, size_ - end_, error);
+      const std::size_t got = platform::Read(file_, buffer_.data() + end_, buffer_.size() - end_, error);
       if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
       if (got == 0) throw ConvertError(Msg::DatabaseChanged, {.path = path_});
       end_ += got;
@@ -420,17 +420,14 @@ class DatabaseStream {
   }
 
   void Grow(std::size_t size) {
-    std::unique_ptr<char[]> grown(new char[size]);
-    std::memcpy(grown.get() + begin_, buffer_.get() + begin_, end_ - begin_);
+    ByteBuffer grown(size);
+    std::memcpy(grown.data() + begin_, buffer_.data() + begin_, end_ - begin_);
     buffer_ = std::move(grown);
-    size_ = size;
   }
 
   const platform::FileHandle& file_;
   const fs::path& path_;
-  std::size_t size_;
-  // Not zero-filled: each reading fills it from the file before it is read.
-  std::unique_ptr<char[]> buffer_;
+  ByteBuffer buffer_;  // each reading fills it from the file before it is read
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
 };
