@@ -13,15 +13,15 @@ namespace {
 constexpr std::string_view kDateBytes = "0123456789?";
 
 // Between the day and the text: a mark in columns 11 and 12 for birthdays, and
-// for anniversaries a column 11 that is not "b", so the text stays at 13.
-std::string_view MarkFor(DataKind kind) {
-  using namespace std::string_view_literals;
-  return kind == DataKind::Anniversary ? " a "sv : " xx "sv;
-}
-// The mark in four bytes, so that a line stores it at once: an anniversary's
-// fourth is overwritten by the text or the line feed.
+// for anniversaries a column 11 that is not "b", so the text stays at 13. Its
+// bytes come four at once, so that a line stores them in one go: an
+// anniversary's fourth is overwritten by the text or the line feed.
+struct Mark {
+  const char* bytes;  // four
+  std::size_t length;
+};
 constexpr std::size_t kMarkBytes = 4;
-const char* MarkBytesFor(DataKind kind) { return kind == DataKind::Anniversary ? " a  " : " xx "; }
+Mark MarkFor(DataKind kind) { return kind == DataKind::Anniversary ? Mark{" a  ", 3} : Mark{" xx ", 4}; }
 
 // Control bytes would break the comment line (a line feed) or hide in it.
 std::string ShownName(std::string_view name) {
@@ -148,9 +148,9 @@ std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& reco
   char* at = line + sizeof date;
   // An empty text leaves no trailing blank: its column then lies past the
   // line's end, which reads as an empty text just the same.
-  std::memcpy(at, MarkBytesFor(kind), kMarkBytes);
-  const std::size_t mark = MarkFor(kind).size();
-  at += record.text.empty() ? mark - 1 : mark;
+  const Mark mark = MarkFor(kind);
+  std::memcpy(at, mark.bytes, kMarkBytes);
+  at += record.text.empty() ? mark.length - 1 : mark.length;
   // A carried text fits; the cut only keeps a wrong call inside the line.
   const std::size_t room = kMaxSourceLineBytes - 1 - static_cast<std::size_t>(at - line);
   at = std::copy_n(record.text.data(), std::min(record.text.size(), room), at);
