@@ -22,21 +22,6 @@ namespace korvel {
 
 class Spool;
 
-// A buffer whose bytes are not cleared first, as only what is read or
-// written into it is ever read from it: a run is short, and clearing buffers
-// it never fills would be a part of it.
-class ByteBuffer {
- public:
-  explicit ByteBuffer(std::size_t size) : bytes_(new char[size]), size_(size) {}
-  char* data() { return bytes_.get(); }
-  const char* data() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_;
-};
-
 // The source list of one run. A regular file is opened anew for each pass. A
 // pipe, a FIFO or standard input can be read only once: when it is to be read
 // again, the first pass copies it into a private spool, which the later passes

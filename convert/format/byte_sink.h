@@ -8,6 +8,21 @@
 
 namespace korvel {
 
+// A buffer whose bytes are not cleared first, as only what is read or
+// written into it is ever read from it: a run is short, and clearing buffers
+// it never fills would be a part of it.
+class ByteBuffer {
+ public:
+  explicit ByteBuffer(std::size_t size) : bytes_(new char[size]), size_(size) {}
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
+
 // Where written bytes go: a file, a string, the web page's buffer. Each
 // Write() appends; a sink that cannot take the bytes throws.
 class ByteSink {
@@ -34,7 +49,7 @@ class StringSink final : public ByteSink {
 // sink in Flush(); a job that fails before it leaves it there.
 class GatheredWrites {
  public:
-  explicit GatheredWrites(ByteSink& sink) : sink_(sink), bytes_(new char[kBytes]) {}
+  explicit GatheredWrites(ByteSink& sink) : sink_(sink), bytes_(kBytes) {}
   GatheredWrites(const GatheredWrites&) = delete;
   GatheredWrites& operator=(const GatheredWrites&) = delete;
 
@@ -43,32 +58,32 @@ class GatheredWrites {
     // Full blocks go on: a sink may take a block of this size without a copy.
     while (bytes.size() > kBytes - held_) {
       const std::size_t fits = kBytes - held_;
-      std::memcpy(bytes_.get() + held_, bytes.data(), fits);
+      std::memcpy(bytes_.data() + held_, bytes.data(), fits);
       held_ = kBytes;
       bytes.remove_prefix(fits);
       Flush();
     }
-    std::memcpy(bytes_.get() + held_, bytes.data(), bytes.size());
+    std::memcpy(bytes_.data() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
   // Room for `bytes` (at most a block) to be written in place, then Took()
   // for what was: a writer that assembles its bytes needs no copy of its own.
   char* Room(std::size_t bytes) {
     if (bytes > kBytes - held_) Flush();
-    return bytes_.get() + held_;
+    return bytes_.data() + held_;
   }
   void Took(std::size_t bytes) { held_ += bytes; }
 
   void Flush() {
     if (held_ == 0) return;
-    sink_.Write(std::string_view(bytes_.get(), held_));
+    sink_.Write(std::string_view(bytes_.data(), held_));
     held_ = 0;
   }
 
  private:
   static constexpr std::size_t kBytes = std::size_t{64} << 10;
   ByteSink& sink_;
-  std::unique_ptr<char[]> bytes_;  // not cleared: only what is written is read
+  ByteBuffer bytes_;
   std::size_t held_ = 0;
 };
 
