@@ -58,6 +58,44 @@ std::optional<ConvertError> WhyUtf8CannotCarry(const PdbRecord& record, std::siz
                        .values = {{"record", std::to_string(index)}, {"offset", std::to_string(record.offset)}}});
 }
 
+// The list as the first reading writes it, into an unfinished file that only
+// Commit() makes the output, so that the database is read once. Where that
+// file cannot be made or written now, or the output would be written directly
+// (a device, a pipe), the draft gives up without a word: the list is then
+// written by a second reading once the database is judged, which meets the
+// same fault in its turn, and a stream is never written before that.
+class DraftList final : public ByteSink {
+ public:
+  DraftList(const std::filesystem::path& path, bool mayDraft) : path_(path), givenUp_(!mayDraft) {}
+
+  void Write(std::string_view bytes) override {
+    if (givenUp_) return;
+    try {
+      if (!file_) Open();
+      if (!givenUp_) file_->Write(bytes);
+    } catch (const ConvertError&) {
+      GiveUp();
+    }
+  }
+  // Whether the whole list is in the draft: the first reading flushed it.
+  bool Whole() const { return file_ && !givenUp_; }
+  OutputFile& file() { return *file_; }
+
+ private:
+  void Open() {
+    file_.emplace(path_, true, OutputFile::Direct::LeftUnopened);
+    if (!file_->ReplacesTarget()) GiveUp();
+  }
+  void GiveUp() {
+    givenUp_ = true;
+    file_.reset();
+  }
+
+  const std::filesystem::path& path_;
+  std::optional<OutputFile> file_;
+  bool givenUp_;
+};
+
 }  // namespace
 
 ConversionResult Convert(const ConversionRequest& request, const StatusCallback& status) {
@@ -98,10 +136,20 @@ ListResult ConvertToList(const ListRequest& request) {
     });
   };
   const bool utf8 = request.encoding == WrittenEncoding::Utf8;
-  ListResult outcome{utf8 ? JudgeDatabase(readForUtf8, request.policy) : JudgeDatabase(read, request.policy)};
+  DraftList draft(request.outputPath,
+                  request.outputPath != "-" && !OutputIsInput(request.databasePath, request.outputPath, true));
+  Utf8Sink draftAsUtf8(draft);
+  ByteSink& drafted = utf8 ? static_cast<ByteSink&>(draftAsUtf8) : draft;
+  ListResult outcome{utf8 ? JudgeDatabase(readForUtf8, request.policy, &drafted)
+                          : JudgeDatabase(read, request.policy, &drafted)};
   if (!outcome.written) return outcome;
   RefuseOutputThatIsInput(request.databasePath, request.outputPath, true, Msg::OutputIsDatabase);
   if (utf8Refusal) throw *utf8Refusal;
+  if (draft.Whole()) {
+    draft.file().Commit();
+    outcome.namesOfReplacedFile = draft.file().NamesOfReplacedFile();
+    return outcome;
+  }
   OutputFile out(request.outputPath, true);
   if (utf8) {
     Utf8Sink asUtf8(out);

@@ -1,6 +1,7 @@
 #include "convert/to_list.h"
 
 #include <chrono>
+#include <optional>
 
 #include "convert/error.h"
 
@@ -24,16 +25,32 @@ class LayoutDigest {
 
 }  // namespace
 
-ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy) {
+ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, ByteSink* draft) {
   ListOutcome outcome;
   LayoutDigest digest;
+  // Made at the first record, when the heading and the kind are known.
+  std::optional<SourceLineWriter> lines;
+  const auto startDraft = [&](const PdbSummary& database) {
+    lines.emplace(*draft, database.kind);
+    lines->WriteHeading(ListHeadingFor(database));
+  };
   outcome.database = read([&](const PdbSummary& database, std::size_t index, const PdbRecord& record) {
     digest.Add(record);
-    if (!LineCarries(record, database.kind))
+    if (LineCarries(record, database.kind)) {
+      if (draft) {
+        if (!lines) startDraft(database);
+        lines->Write(record);
+      }
+    } else {
       outcome.uncarried.push_back(*WhyNoLineCarries(record, index, database.kind));
+    }
   });
   outcome.layoutDigest = digest.value();
   outcome.written = outcome.uncarried.empty() || policy == UncarriedPolicy::LeaveOut;
+  if (draft && outcome.written) {
+    if (!lines) startDraft(outcome.database);
+    lines->Flush();
+  }
   return outcome;
 }
 

@@ -44,8 +44,11 @@ struct ListOutcome {
 using DatabaseReading = FunctionRef<PdbSummary(const RecordVisitor& visit)>;
 
 // The first reading: what the database is, which records no line carries, and
-// whether under `policy` its list is to be written.
-ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy);
+// whether under `policy` its list is to be written. With `draft`, it also
+// writes the list there as it reads, so that a draft that comes through whole
+// needs no second reading; the last of it reaches `draft` only when the list
+// is to be written.
+ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, ByteSink* draft = nullptr);
 
 // The second reading: writes the list of the records that a line carries,
 // after its heading. Throws when the database is not what the first reading

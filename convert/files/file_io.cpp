@@ -283,7 +283,8 @@ bool LineReader::NextRun(std::string_view& run) {
   }
 }
 
-OutputFile::OutputFile(const fs::path& path, bool dashIsStandardOutput) : path_(path), buffer_(kWriteBufferBytes) {
+OutputFile::OutputFile(const fs::path& path, bool dashIsStandardOutput, Direct direct)
+    : path_(path), buffer_(kWriteBufferBytes) {
   if (IsDash(path, dashIsStandardOutput)) {
     std::error_code error;
     file_.handle = platform::StandardOutput(error);
@@ -291,7 +292,7 @@ OutputFile::OutputFile(const fs::path& path, bool dashIsStandardOutput) : path_(
   } else {
     // A device would take the bytes and leave no file behind.
     if (platform::IsDeviceName(path)) throw ConvertError(Msg::OutputIsDevice, {.path = path});
-    OpenTarget();
+    OpenTarget(direct);
   }
 }
 
@@ -299,13 +300,16 @@ bool OutputFile::WritesToTerminal() const { return !replacesTarget_ && platform:
 
 // Follows links one by one, so that a dangling link leads to the file it
 // names and an open descriptor anywhere on the way is taken as it is.
-void OutputFile::OpenTarget() {
+void OutputFile::OpenTarget(Direct direct) {
   target_ = path_;
   for (int links = 0;; ++links) {
     if (platform::NamesDescriptorNotOpenAtStart(target_))
       throw ConvertError(Msg::OutputDescriptorNotOpen, {.path = path_});
     file_.handle = platform::AlreadyOpen(target_);
-    if (file_.handle.IsOpen()) return;
+    if (file_.handle.IsOpen()) {
+      if (direct == Direct::LeftUnopened) file_.handle = {};
+      return;
+    }
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(target_, error))) break;
     if (links == kMaxLinks) {
@@ -320,6 +324,7 @@ void OutputFile::OpenTarget() {
   if (fs::is_directory(status))
     ThrowSystemError(Msg::CannotCreateOutput, path_, std::make_error_code(std::errc::is_a_directory));
   if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (direct == Direct::LeftUnopened) return;
     file_.handle = platform::OpenExistingForWriting(target_, error);
     if (error) ThrowSystemError(Msg::CannotCreateOutput, path_, error);
     return;
@@ -470,8 +475,6 @@ PdbSummary DatabaseFile::Read(const RecordVisitor& visit) {
   return ReadPdb(bytes, whole_->size(), path_, visit);
 }
 
-namespace {
-
 bool OutputIsInput(const fs::path& input, const fs::path& output, bool dashIsStandardStream) {
   using platform::StandardStream;
   const bool fromStandardInput = IsDash(input, dashIsStandardStream);
@@ -481,8 +484,6 @@ bool OutputIsInput(const fs::path& input, const fs::path& output, bool dashIsSta
   if (toStandardOutput) return platform::SameFile(StandardStream::Output, input);
   return platform::SameFile(input, output);
 }
-
-}  // namespace
 
 void RefuseOutputThatIsInput(const fs::path& input, const fs::path& output, bool dashIsStandardStream, Msg step) {
   if (OutputIsInput(input, output, dashIsStandardStream)) throw ConvertError(step, {.path = output});

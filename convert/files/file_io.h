@@ -122,8 +122,13 @@ class LineReader final : public ListPass {
 // that is a device of every folder on Windows (platform::IsDeviceName) is refused.
 class OutputFile final : public ByteSink {
  public:
+  // Whether a target that is written directly is opened, or left unopened
+  // (ReplacesTarget() is then false and nothing may be written).
+  enum class Direct { Opened, LeftUnopened };
+
   // With `dashIsStandardOutput`, the path "-" stands for standard output.
-  explicit OutputFile(const std::filesystem::path& path, bool dashIsStandardOutput = false);
+  explicit OutputFile(const std::filesystem::path& path, bool dashIsStandardOutput = false,
+                      Direct direct = Direct::Opened);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -138,9 +143,11 @@ class OutputFile final : public ByteSink {
   // target keep the old content, as a replacement in one step cannot reach
   // them. 1 when it had no others, or nothing was replaced.
   std::uint64_t NamesOfReplacedFile() const { return namesOfTarget_; }
+  // Whether the bytes go to an unfinished file that Commit() makes the target.
+  bool ReplacesTarget() const { return replacesTarget_; }
 
  private:
-  void OpenTarget();
+  void OpenTarget(Direct direct);
   void CreateUnfinishedBeside();
   void FlushBuffer();
   void WriteThrough(std::string_view bytes);
@@ -178,6 +185,9 @@ class DatabaseFile {
   std::optional<std::uint64_t> size_;  // a regular file's
   std::optional<std::string> whole_;   // anything else, once read
 };
+
+// Whether `output` is the file `input`, as RefuseOutputThatIsInput judges.
+bool OutputIsInput(const std::filesystem::path& input, const std::filesystem::path& output, bool dashIsStandardStream);
 
 // Refuses to write `output` when it is the file `input` (any spelling, a
 // link, a hard link, or, with `dashIsStandardStream`, "-" as standard input or

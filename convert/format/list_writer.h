@@ -81,6 +81,8 @@ class SourceLineWriter {
 
   // Only for records that a line carries.
   void Write(const Record& record) { lines_.Took(PutSourceLine(lines_.Room(kMaxSourceLineBytes), record, kind_)); }
+  // The list's heading (ListHeadingFor), gathered with the lines after it.
+  void WriteHeading(std::string_view heading) { lines_.Write(heading); }
   void Flush() { lines_.Flush(); }
 
   // Puts the record's line at `at`, which has room for kMaxSourceLineBytes;

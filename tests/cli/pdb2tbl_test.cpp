@@ -244,6 +244,84 @@ TEST_F(Pdb2TblTest, StreamsThatAreTheDatabaseAndDescriptorsNotOpenAreRefused) {
   }
 }
 
+// A database whose list is larger than one write: into a file, the list is
+// drafted as the database is read, and into a stream it is written by a second
+// reading. Both give the same list, in either encoding.
+class Pdb2TblLargeTest : public Pdb2TblTest {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 20000; ++i) lines += "1975/08/25 xx \x93\x63NAME" + std::to_string(i) + "\n";
+    WriteFile(dir / "big.tbl", lines);
+    ASSERT_EQ(Run(KORVEL_TBL2PDB, {"-n", "big", "-o", "big.pdb", "big.tbl"}).exitCode, 0);
+    fs::remove(dir / "big.tbl");
+  }
+  std::string lines;
+};
+
+TEST_F(Pdb2TblLargeTest, FileAndStreamGetTheSameList) {
+  const std::string list = "# Korvel birthday database \"big\"\n" + lines;
+  for (const std::string encoding : {"cp932", "utf-8"}) {
+    SCOPED_TRACE(encoding);
+    const ProgramResult toFile = Pdb2Tbl({"-e", encoding, "-o", "back.tbl", "big.pdb"});
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    const ProgramResult toStream = Pdb2Tbl({"-e", encoding, "big.pdb"});
+    ASSERT_EQ(toStream.exitCode, 0) << toStream.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "back.tbl"), toStream.out));
+    if (encoding == "cp932") {
+      EXPECT_TRUE(SameBytes(list, toStream.out));
+    }
+    ASSERT_EQ(Run(KORVEL_TBL2PDB, {"-n", "big", "-o", "again.pdb", "back.tbl"}).exitCode, 0);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "big.pdb"), ReadFile(dir / "again.pdb")));
+    fs::remove(dir / "back.tbl");
+    fs::remove(dir / "again.pdb");
+  }
+}
+
+// A fault at the database's end is found after much of its list was drafted:
+// it is what the run reports, whatever the output, and no file is left; an
+// output that could not be made is not reported before it, and a FIFO is not
+// opened for it.
+TEST_F(Pdb2TblLargeTest, AFaultAtTheEndIsReportedBeforeTheOutputAndLeavesNoFile) {
+  std::string pdb = ReadFile(dir / "big.pdb");
+  std::string spaced = pdb;
+  pdb.back() = 'x';                 // the last record's text has no zero
+  spaced[spaced.size() - 3] = ' ';  // the last record's text holds a space
+  WriteFile(dir / "damaged.pdb", pdb);
+  WriteFile(dir / "spaced.pdb", spaced);
+  fs::remove(dir / "big.pdb");
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string damaged = "pdb2tbl: error: the database \"damaged.pdb\" is damaged at offset " +
+                              std::to_string(pdb.size() - 12) +
+                              ": the text of record 19999 has no zero byte before the record ends at offset " +
+                              std::to_string(pdb.size()) + "\n";
+  const std::string spacedWhy = "pdb2tbl: error: record 19999 (offset " + std::to_string(spaced.size() - 28) +
+                                ") fits no line: its text holds a space (byte 9), which would end it\n"
+                                "pdb2tbl: error: 1 of 20000 records fit no line, so nothing was written; --force "
+                                "writes the others\n";
+  const struct {
+    const char* label;
+    std::string script;
+    std::string err;
+  } cases[] = {
+      {"damaged, into a file", "exec \"$0\" -o back.tbl damaged.pdb", damaged},
+      {"damaged, into standard output", "exec \"$0\" damaged.pdb", damaged},
+      {"damaged, into a FIFO", "mkfifo fifo && trap 'rm fifo' EXIT && timeout 20 \"$0\" -o fifo damaged.pdb", damaged},
+      {"a record no line carries, into a file", "exec \"$0\" -o back.tbl spaced.pdb", spacedWhy},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult run = test::RunProgram({"/bin/bash", "-c", c.script, KORVEL_PDB2TBL}, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << c.label;
+    EXPECT_EQ(run.err, c.err) << c.label;
+    EXPECT_EQ(run.out, "") << c.label;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"damaged.pdb", "locked", "spaced.pdb"})) << c.label;
+  }
+  const ProgramResult locked = Pdb2Tbl({"-o", "locked/back.tbl", "damaged.pdb"}, {.unprivileged = true});
+  EXPECT_EQ(locked.exitCode, 1);
+  EXPECT_EQ(locked.err, damaged);
+  EXPECT_TRUE(fs::is_empty(dir / "locked"));
+}
+
 TEST_F(Pdb2TblTest, ReplacingAFileWithOtherNamesSaysTheyKeepTheOldContent) {
   CopyFixture("birthday", "friends.pdb");
   WriteFile(dir / "friends.tbl", "previous");
