@@ -130,9 +130,11 @@ ListResult ConvertToList(const ListRequest& request) {
   // database.
   std::optional<ConvertError> utf8Refusal;
   const auto readForUtf8 = [&](const RecordVisitor& visit) {
-    return read([&](const PdbSummary& db, std::size_t index, const PdbRecord& record) {
-      visit(db, index, record);
-      if (!utf8Refusal) utf8Refusal = WhyUtf8CannotCarry(record, index, db.kind);
+    return read([&](const PdbSummary& db, std::size_t first, std::span<const PdbRecord> records) {
+      visit(db, first, records);
+      for (std::size_t i = 0; i < records.size() && !utf8Refusal; ++i) {
+        utf8Refusal = WhyUtf8CannotCarry(records[i], first + i, db.kind);
+      }
     });
   };
   const bool utf8 = request.encoding == WrittenEncoding::Utf8;
@@ -164,7 +166,7 @@ ListResult ConvertToList(const ListRequest& request) {
 
 PdbSummary DescribeDatabaseFile(const std::filesystem::path& path) {
   DatabaseFile database(path, true);
-  return database.Read([](const PdbSummary&, std::size_t, const PdbRecord&) {});
+  return database.Read([](const PdbSummary&, std::size_t, std::span<const PdbRecord>) {});
 }
 
 }  // namespace korvel

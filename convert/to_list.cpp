@@ -34,15 +34,17 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, B
     lines.emplace(*draft, database.kind);
     lines->WriteHeading(ListHeadingFor(database));
   };
-  outcome.database = read([&](const PdbSummary& database, std::size_t index, const PdbRecord& record) {
-    digest.Add(record);
-    if (LineCarries(record, database.kind)) {
-      if (draft) {
-        if (!lines) startDraft(database);
-        lines->Write(record);
+  outcome.database = read([&](const PdbSummary& database, std::size_t first, std::span<const PdbRecord> records) {
+    if (draft && !lines) startDraft(database);
+    const DataKind kind = database.kind;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const PdbRecord& record = records[i];
+      digest.Add(record);
+      if (LineCarries(record, kind)) {
+        if (lines) lines->Write(record);
+      } else {
+        outcome.uncarried.push_back(*WhyNoLineCarries(record, first + i, kind));
       }
-    } else {
-      outcome.uncarried.push_back(*WhyNoLineCarries(record, index, database.kind));
     }
   });
   outcome.layoutDigest = digest.value();
@@ -65,14 +67,17 @@ void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const st
   SourceLineWriter lines(out, kind);
   LayoutDigest digest;
   std::size_t next = 0;  // the next uncarried record the first reading found
-  const PdbSummary again = read([&](const PdbSummary&, std::size_t index, const PdbRecord& record) {
-    digest.Add(record);
-    if (next < judged.uncarried.size() && judged.uncarried[next].index == index) {
-      ++next;
-      return;
+  const PdbSummary again = read([&](const PdbSummary&, std::size_t first, std::span<const PdbRecord> records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const PdbRecord& record = records[i];
+      digest.Add(record);
+      if (next < judged.uncarried.size() && judged.uncarried[next].index == first + i) {
+        ++next;
+        continue;
+      }
+      if (recheck && !LineCarries(record, kind)) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
+      lines.Write(record);
     }
-    if (recheck && !LineCarries(record, kind)) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
-    lines.Write(record);
   });
   const bool same = digest.value() == judged.layoutDigest && again.kind == kind &&
                     again.header.recordCount == judged.database.header.recordCount &&
@@ -106,7 +111,7 @@ ListOutcome DatabaseToList(std::string_view database, const std::filesystem::pat
 
 PdbSummary DescribeDatabase(std::string_view database, const std::filesystem::path& name) {
   DatabaseBytes source(database);
-  return ReadPdb(source, database.size(), name, [](const PdbSummary&, std::size_t, const PdbRecord&) {});
+  return ReadPdb(source, database.size(), name, [](const PdbSummary&, std::size_t, std::span<const PdbRecord>) {});
 }
 
 std::optional<PalmDate> PalmDateOf(std::uint32_t seconds) {

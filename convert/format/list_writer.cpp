@@ -12,17 +12,6 @@ namespace {
 // The bytes the list itself writes in dates.
 constexpr std::string_view kDateBytes = "0123456789?";
 
-// Between the day and the text: a mark in columns 11 and 12 for birthdays, and
-// for anniversaries a column 11 that is not "b", so the text stays at 13. Its
-// bytes come four at once, so that a line stores them in one go: an
-// anniversary's fourth is overwritten by the text or the line feed.
-struct Mark {
-  const char* bytes;  // four
-  std::size_t length;
-};
-constexpr std::size_t kMarkBytes = 4;
-Mark MarkFor(DataKind kind) { return kind == DataKind::Anniversary ? Mark{" a  ", 3} : Mark{" xx ", 4}; }
-
 // Control bytes would break the comment line (a line feed) or hide in it.
 std::string ShownName(std::string_view name) {
   return cp932::EscapedBytes(name, [](unsigned char byte) { return byte >= 0x20 && byte != 0x7F; });
@@ -54,8 +43,6 @@ constexpr std::array<char, 2> TwoDigitBytesOf(std::uint8_t value) {
   return tensAndUnits();
 }
 
-// Every month and day in a table, as each line writes two.
-using TwoDigitTable = std::array<std::array<char, 2>, 256>;
 constexpr TwoDigitTable TwoDigitTableOf() {
   TwoDigitTable table{};
   for (std::size_t value = 0; value < table.size(); ++value) {
@@ -63,9 +50,9 @@ constexpr TwoDigitTable TwoDigitTableOf() {
   }
   return table;
 }
-constexpr TwoDigitTable kTwoDigitBytes = TwoDigitTableOf();
-
 }  // namespace
+
+constexpr TwoDigitTable kTwoDigitBytes = TwoDigitTableOf();
 
 std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) { return kTwoDigitBytes[value]; }
 
@@ -133,29 +120,11 @@ void WriteSourceList(ByteSink& out, const PdbDatabase& db) {
   lines.Flush();
 }
 
-std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& record, DataKind kind) {
-  if (record.text.empty()) {
-    if (const auto end = ShortLineEnd(record)) {
-      std::memcpy(line, record.year.data(), *end);
-      return *end;
-    }
-  }
-  const std::array<char, 2> month = kTwoDigitBytes[record.month];
-  const std::array<char, 2> day = kTwoDigitBytes[record.day];
-  const char date[10] = {record.year[0], record.year[1], record.year[2], record.year[3], '/', month[0], month[1], '/',
-                         day[0],         day[1]};
-  std::memcpy(line, date, sizeof date);
-  char* at = line + sizeof date;
-  // An empty text leaves no trailing blank: its column then lies past the
-  // line's end, which reads as an empty text just the same.
-  const Mark mark = MarkFor(kind);
-  std::memcpy(at, mark.bytes, kMarkBytes);
-  at += record.text.empty() ? mark.length - 1 : mark.length;
-  // A carried text fits; the cut only keeps a wrong call inside the line.
-  const std::size_t room = kMaxSourceLineBytes - 1 - static_cast<std::size_t>(at - line);
-  at = std::copy_n(record.text.data(), std::min(record.text.size(), room), at);
-  *at++ = '\n';
-  return static_cast<std::size_t>(at - line);
+std::size_t list_rules::PutShortLine(char* line, const Record& record) {
+  const auto end = ShortLineEnd(record);
+  if (!end) return 0;
+  std::memcpy(line, record.year.data(), *end);
+  return *end;
 }
 
 }  // namespace korvel

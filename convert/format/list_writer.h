@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +40,10 @@ struct UncarriedRecord {
   std::size_t textBytes = 0;  // TextTooLong: the text's length,
   std::size_t limit = 0;      // and the most a line holds
 };
+
+// Every month and day in a table, as each line writes two.
+using TwoDigitTable = std::array<std::array<char, 2>, 256>;
+extern const TwoDigitTable kTwoDigitBytes;
 
 // The two bytes that the month and day formula, (b1 - '0') * 10 + (b2 - '0')
 // kept as its low 8 bits, maps to `value`: digits and "?" where they give it
@@ -86,13 +93,83 @@ class SourceLineWriter {
   void Flush() { lines_.Flush(); }
 
   // Puts the record's line at `at`, which has room for kMaxSourceLineBytes;
-  // returns its length.
+  // returns its length. Inline, as it runs once a record.
   static std::size_t PutSourceLine(char* at, const Record& record, DataKind kind);
 
  private:
   GatheredWrites lines_;  // each line is put in place
   DataKind kind_;
 };
+
+namespace list_rules {
+
+// Puts the line of a record whose year holds a line feed where that short
+// line ended (IsShortLine); 0 for any other record.
+std::size_t PutShortLine(char* line, const Record& record);
+
+// `count` bytes from `Size` to twice that, as two copies of `Size` bytes
+// that overlap: each is one load and one store.
+template <std::size_t Size>
+void CopyOverlapping(char* to, const char* from, std::size_t count) {
+  std::memcpy(to, from, Size);
+  std::memcpy(to + count - Size, from + count - Size, Size);
+}
+
+// A text's bytes. Most texts are short, and a library call would cost more
+// than they.
+inline void CopyText(char* to, const char* from, std::size_t count) {
+  if (count > 32) {
+    std::memcpy(to, from, count);
+  } else if (count >= 16) {
+    CopyOverlapping<16>(to, from, count);
+  } else if (count >= 8) {
+    CopyOverlapping<8>(to, from, count);
+  } else if (count >= 4) {
+    CopyOverlapping<4>(to, from, count);
+  } else if (count >= 2) {
+    CopyOverlapping<2>(to, from, count);
+  } else if (count == 1) {
+    *to = *from;
+  }
+}
+
+}  // namespace list_rules
+
+inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& record, DataKind kind) {
+  if (record.text.empty()) {
+    if (const std::size_t end = list_rules::PutShortLine(line, record)) return end;
+  }
+  // Between the day and the text: a mark in columns 11 and 12 for birthdays,
+  // and for anniversaries a column 11 that is not "b", so the text stays at
+  // 13. The date and the mark go in two stores of eight bytes, put together
+  // in registers; the line has room, and the text or the line feed
+  // overwrites what lies past the mark.
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  const bool anniversary = kind == DataKind::Anniversary;
+  const auto word = [](const auto& bytes) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes.data(), sizeof bytes);
+    return value;
+  };
+  constexpr std::uint64_t kSlashes = std::uint64_t{'/'} << 32 | std::uint64_t{'/'} << 56;
+  const std::uint64_t date = word(record.year) | word(kTwoDigitBytes[record.month]) << 40 | kSlashes;
+  constexpr std::uint64_t kBirthdayMark = std::uint64_t{0x20787820} << 16;     // " xx "
+  constexpr std::uint64_t kAnniversaryMark = std::uint64_t{0x20206120} << 16;  // " a  "
+  const std::uint64_t dayAndMark = word(kTwoDigitBytes[record.day]) | (anniversary ? kAnniversaryMark : kBirthdayMark);
+  std::memcpy(line, &date, sizeof date);
+  std::memcpy(line + sizeof date, &dayAndMark, sizeof dayAndMark);
+  const std::size_t markEnd = anniversary ? 13 : 14;
+  // An empty text leaves no trailing blank: its column then lies past the
+  // line's end, which reads as an empty text just the same.
+  char* at = line + (record.text.empty() ? markEnd - 1 : markEnd);
+  // A carried text fits; the cut only keeps a wrong call inside the line.
+  const std::size_t room = kMaxSourceLineBytes - 1 - static_cast<std::size_t>(at - line);
+  const std::size_t count = std::min(record.text.size(), room);
+  list_rules::CopyText(at, record.text.data(), count);
+  at += count;
+  *at++ = '\n';
+  return static_cast<std::size_t>(at - line);
+}
 
 // The comment line at the top of the list: the kind and the database's name.
 std::string ListHeadingFor(const PdbSummary& db);

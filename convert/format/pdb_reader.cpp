@@ -124,15 +124,19 @@ class StrictReader {
     CheckInfoBlocks(db.header, offsets);
     if (!offsets.empty()) Skip(offsets.front() - ListEnd(db.header));
     bool unassignedSet = false;
+    std::vector<PdbRecord> run;
     for (std::size_t k = 0; k < offsets.size();) {
       const std::size_t end = EndOfRecordsTakenAtOnce(offsets, k);
       const std::uint64_t from = offsets[k];
       const std::string_view taken = Take(RecordStart(offsets, end) - from);
-      for (; k < end; ++k) {
-        const std::uint32_t offset = offsets[k];
-        const std::string_view bytes(taken.data() + (offset - from), RecordStart(offsets, k + 1) - offset);
-        visit(db, k, ReadRecord(k, offset, bytes, unassignedSet));
+      run.clear();
+      for (std::size_t i = k; i < end; ++i) {
+        const std::uint32_t offset = offsets[i];
+        const std::string_view bytes(taken.data() + (offset - from), RecordStart(offsets, i + 1) - offset);
+        run.push_back(ReadRecord(i, offset, bytes, unassignedSet));
       }
+      visit(db, k, run);
+      k = end;
     }
     if (unassignedSet) db.departures.push_back(WriterDeparture::UnassignedRecordBytes);
     NoteHeaderDepartures(db.header, db.departures);
@@ -402,9 +406,10 @@ PdbSummary ReadPdb(DatabaseSource source, std::uint64_t fileBytes, const std::fi
 PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName) {
   DatabaseBytes source(bytes);
   PdbDatabase db;
-  StrictReader(source, bytes.size(), fileName).Read(db, [&](const PdbSummary&, std::size_t, const PdbRecord& record) {
-    db.records.push_back(record);
-  });
+  StrictReader(source, bytes.size(), fileName)
+      .Read(db, [&](const PdbSummary&, std::size_t, std::span<const PdbRecord> records) {
+        db.records.insert(db.records.end(), records.begin(), records.end());
+      });
   return db;
 }
 

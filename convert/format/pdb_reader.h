@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,10 +135,13 @@ class DatabaseBytes {
   std::string_view rest_;
 };
 
-// Called for each record in file order, with the database as far as it is
-// read (its header and kind) and the record's index from 0; the record's text
-// is valid during the call only.
-using RecordVisitor = FunctionRef<void(const PdbSummary& database, std::size_t index, const PdbRecord& record)>;
+// Called for the records in file order, a run of them at a time (as many as
+// were read at once), with the database as far as it is read (its header and
+// kind) and the index of the run's first record from 0: a database holds tens
+// of thousands of records, and a call for each would cost more than most of
+// them. The records and their texts are valid during the call only.
+using RecordVisitor =
+    FunctionRef<void(const PdbSummary& database, std::size_t first, std::span<const PdbRecord> records)>;
 
 // Checks the database of `fileBytes` bytes that `source` gives, as a strict
 // reader of the format does, and returns what it is; `visit` sees each record.

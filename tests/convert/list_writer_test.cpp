@@ -53,6 +53,17 @@ TEST(SourceLineFor, WritesTheColumnLayoutOfEachKind) {
   EXPECT_EQ(SourceLineFor(Record("19\n\0"sv, 240, 240, ""), DataKind::Birthday), "19\n");
 }
 
+// Texts are copied in pieces of fixed sizes that overlap: every length up to
+// past the largest piece, each byte in its place.
+TEST(SourceLineFor, CopiesTextsOfEveryShortLengthWhole) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i % 26 + (i >= 26 ? 32 : 0));
+    EXPECT_EQ(SourceLineFor(Record("1975", 8, 25, text), DataKind::Birthday), "1975/08/25 xx " + text + "\n");
+    EXPECT_EQ(SourceLineFor(Record("1975", 8, 25, text), DataKind::Anniversary), "1975/08/25 a " + text + "\n");
+  }
+}
+
 // The line as the converter reads it: its first piece.
 SourceLine FirstPiece(const std::string& line) {
   return SourceLine(std::string_view(line).substr(0, std::min(line.find('\n') + 1, kMaxPieceBytes)));
