@@ -12,9 +12,9 @@ namespace {
 // with a text as long: the second then writes the lines the first judged.
 class LayoutDigest {
  public:
+  // One multiplication a record, as each waits for the one before.
   void Add(const PdbRecord& record) {
-    value_ = (value_ ^ record.offset) * kPrime;
-    value_ = (value_ ^ record.text.size()) * kPrime;
+    value_ = (value_ ^ (std::uint64_t{record.offset} << 32 ^ record.text.size())) * kPrime;
   }
   std::uint64_t value() const { return value_; }
 

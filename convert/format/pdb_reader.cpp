@@ -133,7 +133,7 @@ class StrictReader {
       for (std::size_t i = k; i < end; ++i) {
         const std::uint32_t offset = offsets[i];
         const std::string_view bytes(taken.data() + (offset - from), RecordStart(offsets, i + 1) - offset);
-        run.push_back(ReadRecord(i, offset, bytes, unassignedSet));
+        ReadRecord(i, offset, bytes, unassignedSet, run.emplace_back());
       }
       visit(db, k, run);
       k = end;
@@ -313,8 +313,11 @@ class StrictReader {
   }
 
   // Checks the record `k` of `record.size()` bytes at `offset`, which holds
-  // its fixed fields and its text ending in the one zero byte, its last.
-  PdbRecord ReadRecord(std::size_t k, std::uint32_t offset, std::string_view record, bool& unassignedSet) const {
+  // its fixed fields and its text ending in the one zero byte, its last, and
+  // puts it in `result`: in place, as a record built apart and copied costs
+  // more than its checks, its parts stored small and loaded large.
+  void ReadRecord(std::size_t k, std::uint32_t offset, std::string_view record, bool& unassignedSet,
+                  PdbRecord& result) const {
     if (record.size() < kSmallestRecordBytes)
       Fail({.fault = PdbFault::RecordTooShort,
             .offset = offset,
@@ -332,13 +335,11 @@ class StrictReader {
       FailAtZero(k, offset, record);
     }
     unassignedSet |= UnassignedBytesSet(record);
-    PdbRecord result;
     result.offset = offset;
     result.month = static_cast<std::uint8_t>(record[0]);
     result.day = static_cast<std::uint8_t>(record[1]);
     std::memcpy(result.year.data(), record.data() + 2, result.year.size());
     result.text = text;
-    return result;
   }
 
   // A record whose text does not end in its last byte, the first zero.
