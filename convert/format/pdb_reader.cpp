@@ -26,14 +26,25 @@ constexpr std::size_t kUnassignedOffset = 7;
 constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
 
 // Whether `text` holds a zero byte. Most texts are a name or two, for which a
-// loop costs less than a call; a longer one is searched by the library.
+// library call would cost more than the search: those are searched sixteen
+// bytes at a time, the last sixteen as one block that may overlap the one
+// before, and a long one by the library.
 bool HoldsZero(std::string_view text) {
-  constexpr std::size_t kShortText = 16;
+  using line_rules::BlockAt;
+  using line_rules::kBlock;
+  constexpr std::size_t kShortText = 4 * kBlock;
   if (text.size() > kShortText) return std::memchr(text.data(), '\0', text.size()) != nullptr;
-  for (const char byte : text) {
-    if (byte == '\0') return true;
+  const auto anyZero = [](line_rules::Block block) { return line_rules::AnyByteSet(block == 0); };
+  if (text.size() < kBlock) {
+    for (const char byte : text) {
+      if (byte == '\0') return true;
+    }
+    return false;
   }
-  return false;
+  for (std::size_t at = 0; at + kBlock < text.size(); at += kBlock) {
+    if (anyZero(BlockAt(text, at))) return true;
+  }
+  return anyZero(BlockAt(text, text.size() - kBlock));
 }
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }

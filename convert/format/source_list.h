@@ -131,10 +131,16 @@ inline std::array<std::uint64_t, 2> BelowStopBound(Block block) {
   return halves;
 }
 
-inline bool MayHoldStop(Block block) {
-  const auto halves = BelowStopBound(block);
+// Whether any lane of a comparison's result is set.
+template <typename Lanes>
+inline bool AnyByteSet(Lanes lanes) {
+  static_assert(sizeof lanes == 16);
+  std::array<std::uint64_t, 2> halves;
+  std::memcpy(halves.data(), &lanes, sizeof halves);
   return (halves[0] | halves[1]) != 0;
 }
+
+inline bool MayHoldStop(Block block) { return AnyByteSet(block < 0x24); }
 
 // Where the first byte of `block` below 0x24 lies; kBlock where none does.
 inline std::size_t FirstMayBeStop(Block block) {

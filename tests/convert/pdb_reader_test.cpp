@@ -191,6 +191,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "the database \"friends.pdb\" is larger than the 67108864 bytes that pdb2tbl reads"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.label); });
 
+// A text is searched for a zero byte in blocks that may overlap: a zero at
+// its start, middle or end is found at every length, and none is found where
+// there is none.
+TEST(ReadPdb, FindsAZeroByteAnywhereInATextOfAnyLength) {
+  const std::string head = Birthdays().substr(0, 308);  // up to the last record's text
+  for (std::size_t length = 1; length <= 80; ++length) {
+    const std::string text(length, 'x');
+    EXPECT_EQ(ReadPdb(head + text + '\0', "f.pdb").records.back().text, text) << length;
+    for (const std::size_t zero : {std::size_t{0}, length / 2, length - 1}) {
+      std::string zeroed = text;
+      zeroed[zero] = '\0';
+      try {
+        ReadPdb(head + zeroed + '\0', "f.pdb");
+        ADD_FAILURE() << "no zero found at " << zero << " of " << length;
+      } catch (const PdbFormatError& error) {
+        EXPECT_EQ(error.detail().fault, PdbFault::BytesAfterText) << zero << " of " << length;
+        EXPECT_EQ(error.detail().offset, 308 + zero + 1) << zero << " of " << length;
+      }
+    }
+  }
+}
+
 TEST(ReadPdb, FaultsCarryTheirNumbers) {
   try {
     ReadPdb(Damaged([](std::string& b) { Put(b, 94, 150, 4); }), "x.pdb");
