@@ -1,5 +1,7 @@
 #include "convert/cp932.h"
 
+#include "convert/cp932_vector.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -222,6 +224,11 @@ bool SoundMarkFollows(const unsigned char* text, std::size_t size) {
 }  // namespace
 
 Written EncodeTo(std::string_view utf8, char* out) {
+  static const RunEncoder runs = VectorRunEncoder();
+  return EncodeToWith(runs, utf8, out);
+}
+
+Written EncodeToWith(RunEncoder runs, std::string_view utf8, char* out) {
   // Built when a character beyond ASCII first needs it: a name is mostly ASCII.
   const std::uint16_t* table = nullptr;
   const auto* text = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -255,6 +262,12 @@ Written EncodeTo(std::string_view utf8, char* out) {
     // on: one load judges a character and what follows it.
     if (table == nullptr) table = EncodeTableByCodePoint();
     const std::size_t runStart = offset;
+    if (runs != nullptr) {
+      const RunTaken taken = runs(text + offset, size - offset, table, out);
+      offset += taken.read;
+      out += taken.written;
+      lineFeeds += taken.lineFeeds;
+    }
     for (const std::size_t lastWord = size >= 8 ? size - 8 : 0; size >= 8 && offset <= lastWord; offset += 3) {
       std::uint64_t word = 0;
       std::memcpy(&word, text + offset, 8);

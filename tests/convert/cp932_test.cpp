@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "convert/cp932_vector.h"
 #include "convert/error.h"
 #include "convert/text.h"
 
@@ -110,6 +113,114 @@ TEST(Cp932, EncodeToCountsTheLineFeedsItWrote) {
   for (const auto& [utf8, lineFeeds] : cases) {
     std::string out(utf8.size(), '\0');
     EXPECT_EQ(cp932::EncodeTo(utf8, out.data()).lineFeeds, lineFeeds) << utf8;
+  }
+}
+
+// The scalar loop, and the vector path where this CPU has one.
+std::vector<std::pair<const char*, cp932::RunEncoder>> EncoderPaths() {
+  std::vector<std::pair<const char*, cp932::RunEncoder>> paths = {{"scalar", nullptr}};
+  if (cp932::RunEncoder vector = cp932::VectorRunEncoder()) paths.emplace_back("vector", vector);
+  return paths;
+}
+
+struct EncodedText {
+  std::string bytes;
+  cp932::Written written;
+};
+
+EncodedText EncodedWith(cp932::RunEncoder runs, const std::string& utf8) {
+  std::string out(utf8.size(), '\0');
+  const cp932::Written written = cp932::EncodeToWith(runs, utf8, out.data());
+  out.resize(written.size);
+  return {out, written};
+}
+
+// Nine kana and kanji: a block of five that the vector path takes whole, and
+// four more in the next, where the row's case follows them.
+const std::string kRun = "田中太郎あいう漢字";
+const std::string kRunBytes = "\x93\x63\x92\x86\x91\xBE\x98\x59\x82\xA0\x82\xA2\x82\xA4\x8A\xBF\x8E\x9A";
+
+struct BlockCase {
+  std::string utf8;
+  std::string bytes;  // what comes before the fault, or all of it
+  Problem problem;
+  std::size_t offset;
+  std::size_t length;
+  std::size_t lineFeeds;
+};
+
+// Where a run of kana and kanji ends within a block of the vector path, both
+// paths write the same bytes, stop at the same fault and count the same lines.
+TEST(Cp932, EncodesAcrossTheBlocksOfTheVectorPathAsTheScalarLoopDoes) {
+  const std::string tail = " and then some ASCII after it";
+  const BlockCase cases[] = {
+      {kRun + " x" + tail, kRunBytes + " x" + tail, Problem::None, 0, 0, 0},
+      {"田中 太郎あ x 漢字" + tail, "\x93\x63\x92\x86 \x91\xBE\x98\x59\x82\xA0 x \x8A\xBF\x8E\x9A" + tail,
+       Problem::None, 0, 0, 0},
+      {kRun + "ｶﾀ" + tail, kRunBytes + "\xB6\xC0" + tail, Problem::None, 0, 0, 0},
+      {"田中太郎§あいう漢字" + tail,
+       "\x93\x63\x92\x86\x91\xBE\x98\x59\x81\x98\x82\xA0\x82\xA2\x82\xA4\x8A\xBF\x8E\x9A" + tail, Problem::None, 0, 0,
+       0},
+      {"田中太郎あ\nいう\r\n漢字\n" + kRun + tail,
+       "\x93\x63\x92\x86\x91\xBE\x98\x59\x82\xA0\n\x82\xA2\x82\xA4\r\n\x8A\xBF\x8E\x9A\n" + kRunBytes + tail,
+       Problem::None, 0, 0, 3},
+      // A sound mark after the fifth character of a block, and after the second.
+      {"田中太郎か\u3099" + kRun + tail, "\x93\x63\x92\x86\x91\xBE\x98\x59\x82\xAA" + kRunBytes + tail, Problem::None,
+       0, 0, 0},
+      {"田か\u3099太郎あいう" + tail, "\x93\x63\x82\xAA\x91\xBE\x98\x59\x82\xA0\x82\xA2\x82\xA4" + tail, Problem::None,
+       0, 0, 0},
+      // A spacing sound mark is a character of its own.
+      {"田中太郎か゛いう漢字" + tail,
+       "\x93\x63\x92\x86\x91\xBE\x98\x59\x82\xA9\x81\x4A\x82\xA2\x82\xA4\x8A\xBF\x8E\x9A" + tail, Problem::None, 0, 0,
+       0},
+      {kRun + "😀" + tail, kRunBytes, Problem::NotInCodePage, 27, 4, 0},
+      {kRun + "\u3094" + tail, kRunBytes, Problem::NotInCodePage, 27, 3, 0},  // ゔ
+      {"田中太郎う\u3099" + kRun + tail, "\x93\x63\x92\x86\x91\xBE\x98\x59\x82\xA4", Problem::NotInCodePage, 12, 6, 0},
+      {"田中太\nあ\u309A" + kRun + tail, "\x93\x63\x92\x86\x91\xBE\n\x82\xA0", Problem::NotInCodePage, 10, 6, 1},
+      {kRun + "\xE6\x97" + tail, kRunBytes, Problem::NotUtf8, 27, 1, 0},
+      {"田中\n太郎\xED\xA0\x80" + kRun + tail, "\x93\x63\x92\x86\n\x91\xBE\x98\x59", Problem::NotUtf8, 13, 1, 1},
+      {"田中太郎\xE0\x82\xA7" + kRun + tail, "\x93\x63\x92\x86\x91\xBE\x98\x59", Problem::NotUtf8, 12, 1,
+       0},  // overlong §
+      {"田中太郎あ\xFF" + kRun + tail, "\x93\x63\x92\x86\x91\xBE\x98\x59\x82\xA0", Problem::NotUtf8, 15, 1, 0},
+  };
+  for (const auto& [name, runs] : EncoderPaths()) {
+    for (const BlockCase& c : cases) {
+      const EncodedText encoded = EncodedWith(runs, c.utf8);
+      EXPECT_EQ(encoded.bytes, c.bytes) << name << ": " << c.utf8;
+      EXPECT_EQ(encoded.written.problem, c.problem) << name << ": " << c.utf8;
+      EXPECT_EQ(encoded.written.faultOffset, c.offset) << name << ": " << c.utf8;
+      EXPECT_EQ(encoded.written.faultLength, c.length) << name << ": " << c.utf8;
+      EXPECT_EQ(encoded.written.lineFeeds, c.lineFeeds) << name << ": " << c.utf8;
+    }
+  }
+}
+
+// Random texts of the pieces a list is made of, whole and broken, cut
+// anywhere: the vector path gives exactly what the scalar loop gives.
+TEST(Cp932, TheVectorPathAgreesWithTheScalarLoopOnRandomTexts) {
+  const cp932::RunEncoder vector = cp932::VectorRunEncoder();
+  if (vector == nullptr) GTEST_SKIP() << "this CPU has no vector path";
+  const char* const pieces[] = {
+      "a",      " ",      "1975/08/25 ",  "\n",           "\r\n",     "#",    "田",   "中",       "あ",
+      "か",     "ハ",     "\u3099",       "\u309A",       "゛",       "ｶ",    "§",    "é",        "😀",
+      "\u3094", "\uD55C", "\xED\xA0\x80", "\xE0\x82\xA7", "\xE6\x97", "\xFF", "\x80", "漢字かな", "あいう漢字",
+  };
+  std::mt19937 random(15);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  // Mostly kana and kanji, as in a Japanese list, so that blocks fill up.
+  std::uniform_int_distribution<int> kind(0, 3);
+  std::uniform_int_distribution<std::size_t> count(0, 60);
+  for (int round = 0; round < 20000; ++round) {
+    std::string utf8;
+    for (std::size_t n = count(random); n > 0; --n) utf8 += kind(random) == 0 ? pieces[piece(random)] : "漢";
+    const EncodedText scalar = EncodedWith(nullptr, utf8);
+    const EncodedText vectored = EncodedWith(vector, utf8);
+    ASSERT_EQ(vectored.bytes, scalar.bytes) << utf8;
+    ASSERT_EQ(vectored.written.size, scalar.written.size) << utf8;
+    ASSERT_EQ(vectored.written.problem, scalar.written.problem) << utf8;
+    ASSERT_EQ(vectored.written.faultOffset, scalar.written.faultOffset) << utf8;
+    ASSERT_EQ(vectored.written.faultLength, scalar.written.faultLength) << utf8;
+    ASSERT_EQ(vectored.written.lineFeeds, scalar.written.lineFeeds) << utf8;
   }
 }
 
