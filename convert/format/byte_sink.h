@@ -8,6 +8,32 @@
 
 namespace korvel {
 
+// `count` bytes from `Size` to twice that, as two copies of `Size` bytes
+// that overlap: each is one load and one store.
+template <std::size_t Size>
+void CopyOverlapping(char* to, const char* from, std::size_t count) {
+  std::memcpy(to, from, Size);
+  std::memcpy(to + count - Size, from + count - Size, Size);
+}
+
+// Copies `count` bytes. Most that a job copies are a few (a name, a record's
+// fixed part), and a library call would cost more than they.
+inline void CopyBytes(char* to, const char* from, std::size_t count) {
+  if (count > 32) {
+    std::memcpy(to, from, count);
+  } else if (count >= 16) {
+    CopyOverlapping<16>(to, from, count);
+  } else if (count >= 8) {
+    CopyOverlapping<8>(to, from, count);
+  } else if (count >= 4) {
+    CopyOverlapping<4>(to, from, count);
+  } else if (count >= 2) {
+    CopyOverlapping<2>(to, from, count);
+  } else if (count == 1) {
+    *to = *from;
+  }
+}
+
 // A buffer whose bytes are not cleared first, as only what is read or
 // written into it is ever read from it: a run is short, and clearing buffers
 // it never fills would be a part of it.
@@ -63,7 +89,7 @@ class GatheredWrites {
       bytes.remove_prefix(fits);
       Flush();
     }
-    std::memcpy(bytes_.data() + held_, bytes.data(), bytes.size());
+    CopyBytes(bytes_.data() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
   // Room for `bytes` (at most a block) to be written in place, then Took()

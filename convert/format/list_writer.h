@@ -107,32 +107,6 @@ namespace list_rules {
 // line ended (IsShortLine); 0 for any other record.
 std::size_t PutShortLine(char* line, const Record& record);
 
-// `count` bytes from `Size` to twice that, as two copies of `Size` bytes
-// that overlap: each is one load and one store.
-template <std::size_t Size>
-void CopyOverlapping(char* to, const char* from, std::size_t count) {
-  std::memcpy(to, from, Size);
-  std::memcpy(to + count - Size, from + count - Size, Size);
-}
-
-// A text's bytes. Most texts are short, and a library call would cost more
-// than they.
-inline void CopyText(char* to, const char* from, std::size_t count) {
-  if (count > 32) {
-    std::memcpy(to, from, count);
-  } else if (count >= 16) {
-    CopyOverlapping<16>(to, from, count);
-  } else if (count >= 8) {
-    CopyOverlapping<8>(to, from, count);
-  } else if (count >= 4) {
-    CopyOverlapping<4>(to, from, count);
-  } else if (count >= 2) {
-    CopyOverlapping<2>(to, from, count);
-  } else if (count == 1) {
-    *to = *from;
-  }
-}
-
 }  // namespace list_rules
 
 inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& record, DataKind kind) {
@@ -165,7 +139,7 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
   // A carried text fits; the cut only keeps a wrong call inside the line.
   const std::size_t room = kMaxSourceLineBytes - 1 - static_cast<std::size_t>(at - line);
   const std::size_t count = std::min(record.text.size(), room);
-  list_rules::CopyText(at, record.text.data(), count);
+  CopyBytes(at, record.text.data(), count);
   at += count;
   *at++ = '\n';
   return static_cast<std::size_t>(at - line);

@@ -122,34 +122,37 @@ inline Block LeastOfFour(std::string_view bytes, std::size_t at) {
   return ab < cd ? ab : cd;
 }
 
-// The bytes of `block` that lie below 0x24 ("#", the highest stop byte), as
-// 0xFF in their place; letters and Shift-JIS bytes all lie above it.
-inline std::array<std::uint64_t, 2> BelowStopBound(Block block) {
-  const auto low = block < 0x24;
+// A comparison of blocks gives 0xFF in each byte where it holds: its two
+// halves as words.
+template <typename Lanes>
+inline std::array<std::uint64_t, 2> HalvesOf(Lanes lanes) {
+  static_assert(sizeof lanes == 2 * sizeof(std::uint64_t));
   std::array<std::uint64_t, 2> halves;
-  std::memcpy(halves.data(), &low, sizeof halves);
+  std::memcpy(halves.data(), &lanes, sizeof halves);
   return halves;
 }
 
-// Whether any lane of a comparison's result is set.
+// Whether a comparison holds in any byte.
 template <typename Lanes>
 inline bool AnyByteSet(Lanes lanes) {
-  static_assert(sizeof lanes == 16);
-  std::array<std::uint64_t, 2> halves;
-  std::memcpy(halves.data(), &lanes, sizeof halves);
+  const auto halves = HalvesOf(lanes);
   return (halves[0] | halves[1]) != 0;
 }
 
-inline bool MayHoldStop(Block block) { return AnyByteSet(block < 0x24); }
-
-// Where the first byte of `block` below 0x24 lies; kBlock where none does.
-inline std::size_t FirstMayBeStop(Block block) {
+// Where a comparison first holds; kBlock where it never does.
+template <typename Lanes>
+inline std::size_t FirstByteSet(Lanes lanes) {
   static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-  const auto halves = BelowStopBound(block);
+  const auto halves = HalvesOf(lanes);
   if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
   if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
   return kBlock;
 }
+
+// Bytes below 0x24 ("#", the highest stop byte) may stop a text; letters and
+// Shift-JIS bytes all lie above it.
+inline bool MayHoldStop(Block block) { return AnyByteSet(block < 0x24); }
+inline std::size_t FirstMayBeStop(Block block) { return FirstByteSet(block < 0x24); }
 
 }  // namespace line_rules
 
