@@ -52,16 +52,14 @@ KORVEL_VECTOR int PlainCharacters(__m128i bytes, std::uint32_t after) {
 
 // The code points of the five characters of three bytes at the front of `bytes`.
 KORVEL_VECTOR __m128i CodePoints(__m128i bytes) {
-  // Each character's first two bytes as one 16-bit lane (lead high), and its third.
-  const __m128i firstTwo =
-      _mm_shuffle_epi8(bytes, _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -1, -1, -1, -1, -1, -1));
-  const __m128i third =
-      _mm_shuffle_epi8(bytes, _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1));
-  const __m128i sixBits = _mm_set1_epi16(0x3F);
-  return _mm_or_si128(
-      _mm_or_si128(_mm_and_si128(_mm_slli_epi16(firstTwo, 4), _mm_set1_epi16(static_cast<short>(0xF000))),
-                   _mm_slli_epi16(_mm_and_si128(firstTwo, sixBits), 6)),
-      _mm_and_si128(third, sixBits));
+  // The low twelve bits from the last two bytes of each character, six bits
+  // each, and the top four from its lead, shifted out of the lane's high byte.
+  const __m128i lastTwo =
+      _mm_shuffle_epi8(bytes, _mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1));
+  const __m128i low = _mm_maddubs_epi16(_mm_and_si128(lastTwo, _mm_set1_epi8(0x3F)), _mm_set1_epi16(0x4001));
+  const __m128i lead =
+      _mm_shuffle_epi8(bytes, _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1));
+  return _mm_or_si128(low, _mm_slli_epi16(lead, 4));
 }
 
 // Writes five whole characters of three bytes, whose code points are
@@ -75,7 +73,7 @@ KORVEL_VECTOR bool WroteFive(__m128i codePoints, const std::uint16_t* table, cha
   // Every lead byte of a pair is 0x81 or above; a single byte or nothing is below 0x100.
   if ((_mm_movemask_epi8(encoded) & 0x2AA) != 0x2AA) return false;
   // High byte first.
-  encoded = _mm_or_si128(_mm_slli_epi16(encoded, 8), _mm_srli_epi16(encoded, 8));
+  encoded = _mm_shuffle_epi8(encoded, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), encoded);
   const auto last = static_cast<std::uint16_t>(_mm_extract_epi16(encoded, 4));
   std::memcpy(out + 8, &last, 2);
@@ -104,12 +102,11 @@ KORVEL_VECTOR std::size_t WriteCharacters(__m128i codePoints, std::size_t count,
   return count;
 }
 
-// Sixteen bytes may be written at `at` where they overwrite no text still to
-// be read (nor the few bytes before it that a refusal may show), or where the
-// output lies apart from the text.
-bool WritesBehind(const char* at, const unsigned char* block, const unsigned char* end) {
-  const auto place = reinterpret_cast<std::uintptr_t>(at);
-  return place + 16 + 3 <= reinterpret_cast<std::uintptr_t>(block) || place >= reinterpret_cast<std::uintptr_t>(end);
+// Sixteen bytes may be written at `at`, in the text's own buffer, where they
+// overwrite no text still to be read, nor the few bytes before it that a
+// refusal may show.
+bool WritesBehind(const char* at, const unsigned char* block) {
+  return reinterpret_cast<std::uintptr_t>(at) + 16 + 3 <= reinterpret_cast<std::uintptr_t>(block);
 }
 
 // Writes the ASCII that `bytes` begins with (and whatever follows it, to be
@@ -124,13 +121,17 @@ KORVEL_VECTOR std::size_t CopyAscii(__m128i bytes, char* at, std::size_t& lineFe
 
 KORVEL_VECTOR RunTaken EncodeRun(const unsigned char* text, std::size_t size, const std::uint16_t* table, char* out) {
   const unsigned char* const end = text + size;
+  // Where the output lies apart from the text, as when a list is read, ASCII
+  // may always be written sixteen bytes at a time.
+  const bool apart = reinterpret_cast<std::uintptr_t>(out) >= reinterpret_cast<std::uintptr_t>(end) ||
+                     reinterpret_cast<std::uintptr_t>(out + size) <= reinterpret_cast<std::uintptr_t>(text);
   const unsigned char* block = text;
   char* at = out;
   std::size_t lineFeeds = 0;
   while (static_cast<std::size_t>(end - block) >= kBlockReach) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
     if ((_mm_movemask_epi8(bytes) & 1) == 0) {
-      if (!WritesBehind(at, block, end)) break;
+      if (!apart && !WritesBehind(at, block)) break;
       const std::size_t length = CopyAscii(bytes, at, lineFeeds);
       block += length;
       at += length;

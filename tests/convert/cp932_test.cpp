@@ -135,6 +135,13 @@ EncodedText EncodedWith(cp932::RunEncoder runs, const std::string& utf8) {
   return {out, written};
 }
 
+// Turned where it lies, as EncodeTo allows.
+EncodedText EncodedInPlace(cp932::RunEncoder runs, std::string utf8) {
+  const cp932::Written written = cp932::EncodeToWith(runs, utf8, utf8.data());
+  utf8.resize(written.size);
+  return {utf8, written};
+}
+
 // Nine kana and kanji: a block of five that the vector path takes whole, and
 // four more in the next, where the row's case follows them.
 const std::string kRun = "田中太郎あいう漢字";
@@ -196,7 +203,8 @@ TEST(Cp932, EncodesAcrossTheBlocksOfTheVectorPathAsTheScalarLoopDoes) {
 }
 
 // Random texts of the pieces a list is made of, whole and broken, cut
-// anywhere: the vector path gives exactly what the scalar loop gives.
+// anywhere: the vector path gives exactly what the scalar loop gives, into
+// another buffer and in place.
 TEST(Cp932, TheVectorPathAgreesWithTheScalarLoopOnRandomTexts) {
   const cp932::RunEncoder vector = cp932::VectorRunEncoder();
   if (vector == nullptr) GTEST_SKIP() << "this CPU has no vector path";
@@ -213,14 +221,18 @@ TEST(Cp932, TheVectorPathAgreesWithTheScalarLoopOnRandomTexts) {
   for (int round = 0; round < 20000; ++round) {
     std::string utf8;
     for (std::size_t n = count(random); n > 0; --n) utf8 += kind(random) == 0 ? pieces[piece(random)] : "漢";
-    const EncodedText scalar = EncodedWith(nullptr, utf8);
-    const EncodedText vectored = EncodedWith(vector, utf8);
-    ASSERT_EQ(vectored.bytes, scalar.bytes) << utf8;
-    ASSERT_EQ(vectored.written.size, scalar.written.size) << utf8;
-    ASSERT_EQ(vectored.written.problem, scalar.written.problem) << utf8;
-    ASSERT_EQ(vectored.written.faultOffset, scalar.written.faultOffset) << utf8;
-    ASSERT_EQ(vectored.written.faultLength, scalar.written.faultLength) << utf8;
-    ASSERT_EQ(vectored.written.lineFeeds, scalar.written.lineFeeds) << utf8;
+    const std::pair<EncodedText, EncodedText> pairs[] = {
+        {EncodedWith(nullptr, utf8), EncodedWith(vector, utf8)},
+        {EncodedInPlace(nullptr, utf8), EncodedInPlace(vector, utf8)},
+    };
+    for (const auto& [scalar, vectored] : pairs) {
+      ASSERT_EQ(vectored.bytes, scalar.bytes) << utf8;
+      ASSERT_EQ(vectored.written.size, scalar.written.size) << utf8;
+      ASSERT_EQ(vectored.written.problem, scalar.written.problem) << utf8;
+      ASSERT_EQ(vectored.written.faultOffset, scalar.written.faultOffset) << utf8;
+      ASSERT_EQ(vectored.written.faultLength, scalar.written.faultLength) << utf8;
+      ASSERT_EQ(vectored.written.lineFeeds, scalar.written.lineFeeds) << utf8;
+    }
   }
 }
 
