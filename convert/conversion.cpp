@@ -141,9 +141,9 @@ ListResult ConvertToList(const ListRequest& request) {
   DraftList draft(request.outputPath,
                   request.outputPath != "-" && !OutputIsInput(request.databasePath, request.outputPath, true));
   Utf8Sink draftAsUtf8(draft);
-  ByteSink& drafted = utf8 ? static_cast<ByteSink&>(draftAsUtf8) : draft;
-  ListResult outcome{utf8 ? JudgeDatabase(readForUtf8, request.policy, &drafted)
-                          : JudgeDatabase(read, request.policy, &drafted)};
+  ByteSink* const drafted = utf8 ? static_cast<ByteSink*>(&draftAsUtf8) : &draft;
+  ListResult outcome{utf8 ? JudgeDatabase(readForUtf8, request.policy, drafted)
+                          : JudgeDatabase(read, request.policy, drafted)};
   if (!outcome.written) return outcome;
   RefuseOutputThatIsInput(request.databasePath, request.outputPath, true, Msg::OutputIsDatabase);
   if (utf8Refusal) throw *utf8Refusal;

@@ -9,9 +9,6 @@
 namespace korvel {
 namespace {
 
-// The bytes the list itself writes in dates.
-constexpr std::string_view kDateBytes = "0123456789?";
-
 // Control bytes would break the comment line (a line feed) or hide in it.
 std::string ShownName(std::string_view name) {
   return cp932::EscapedBytes(name, [](unsigned char byte) { return byte >= 0x20 && byte != 0x7F; });
@@ -30,31 +27,9 @@ std::optional<std::size_t> ShortLineEnd(const Record& record) {
   return static_cast<std::size_t>(lineFeed - record.year.begin()) + 1;
 }
 
-constexpr std::array<char, 2> TwoDigitBytesOf(std::uint8_t value) {
-  const auto tensAndUnits = [value] {
-    return std::array<char, 2>{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-  };
-  if (value < 100) return tensAndUnits();
-  for (const char tens : kDateBytes) {
-    for (const char ones : kDateBytes) {
-      if (TwoDigitValue(tens, ones) == value) return {tens, ones};
-    }
-  }
-  return tensAndUnits();
-}
-
-constexpr TwoDigitTable TwoDigitTableOf() {
-  TwoDigitTable table{};
-  for (std::size_t value = 0; value < table.size(); ++value) {
-    table[value] = TwoDigitBytesOf(static_cast<std::uint8_t>(value));
-  }
-  return table;
-}
 }  // namespace
 
-constexpr TwoDigitTable kTwoDigitBytes = TwoDigitTableOf();
-
-std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) { return kTwoDigitBytes[value]; }
+std::array<char, 2> TwoDigitBytesFor(std::uint8_t value) { return list_rules::kTwoDigitBytes[value]; }
 
 bool IsShortLine(const Record& record) { return ShortLineEnd(record).has_value(); }
 

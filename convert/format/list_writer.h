@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/format/byte_sink.h"
@@ -41,9 +42,36 @@ struct UncarriedRecord {
   std::size_t limit = 0;      // and the most a line holds
 };
 
+namespace list_rules {
+
+// The bytes the list itself writes in dates.
+inline constexpr std::string_view kDateBytes = "0123456789?";
+
+constexpr std::array<char, 2> TwoDigitBytesOf(std::uint8_t value) {
+  const auto tensAndUnits = [value] {
+    return std::array<char, 2>{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  };
+  if (value < 100) return tensAndUnits();
+  for (const char tens : kDateBytes) {
+    for (const char ones : kDateBytes) {
+      if (TwoDigitValue(tens, ones) == value) return {tens, ones};
+    }
+  }
+  return tensAndUnits();
+}
+
 // Every month and day in a table, as each line writes two.
 using TwoDigitTable = std::array<std::array<char, 2>, 256>;
-extern const TwoDigitTable kTwoDigitBytes;
+constexpr TwoDigitTable TwoDigitTableOf() {
+  TwoDigitTable table{};
+  for (std::size_t value = 0; value < table.size(); ++value) {
+    table[value] = TwoDigitBytesOf(static_cast<std::uint8_t>(value));
+  }
+  return table;
+}
+inline constexpr TwoDigitTable kTwoDigitBytes = TwoDigitTableOf();
+
+}  // namespace list_rules
 
 // The two bytes that the month and day formula, (b1 - '0') * 10 + (b2 - '0')
 // kept as its low 8 bits, maps to `value`: digits and "?" where they give it
@@ -126,10 +154,11 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
     return value;
   };
   constexpr std::uint64_t kSlashes = std::uint64_t{'/'} << 32 | std::uint64_t{'/'} << 56;
-  const std::uint64_t date = word(record.year) | word(kTwoDigitBytes[record.month]) << 40 | kSlashes;
+  const std::uint64_t date = word(record.year) | word(list_rules::kTwoDigitBytes[record.month]) << 40 | kSlashes;
   constexpr std::uint64_t kBirthdayMark = std::uint64_t{0x20787820} << 16;     // " xx "
   constexpr std::uint64_t kAnniversaryMark = std::uint64_t{0x20206120} << 16;  // " a  "
-  const std::uint64_t dayAndMark = word(kTwoDigitBytes[record.day]) | (anniversary ? kAnniversaryMark : kBirthdayMark);
+  const std::uint64_t dayAndMark =
+      word(list_rules::kTwoDigitBytes[record.day]) | (anniversary ? kAnniversaryMark : kBirthdayMark);
   std::memcpy(line, &date, sizeof date);
   std::memcpy(line + sizeof date, &dayAndMark, sizeof dayAndMark);
   const std::size_t markEnd = anniversary ? 13 : 14;
