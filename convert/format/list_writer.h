@@ -79,10 +79,14 @@ inline constexpr TwoDigitTable kTwoDigitBytes = TwoDigitTableOf();
 // many places after "0" and the units as a digit (100 as ":0", 255 as "I5").
 std::array<char, 2> TwoDigitBytesFor(std::uint8_t value);
 
-// The longest text a line of `kind` carries in one piece.
-inline std::size_t MaxLineTextBytes(DataKind kind) {
-  return kMaxPieceBytes - (kind == DataKind::Anniversary ? kAnniversaryTextColumn : kBirthdayTextColumn);
+// Where the list writes the text of `kind`: an anniversary's line never
+// carries the "b" that would move it.
+inline std::size_t WrittenTextColumn(DataKind kind) {
+  return kind == DataKind::Anniversary ? kAnniversaryTextColumn : kBirthdayTextColumn;
 }
+
+// The longest text a line of `kind` carries in one piece.
+inline std::size_t MaxLineTextBytes(DataKind kind) { return kMaxPieceBytes - WrittenTextColumn(kind); }
 
 // Whether a line carries a record whose year holds a line feed: only the
 // short line that ended there.
@@ -161,10 +165,10 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
       word(list_rules::kTwoDigitBytes[record.day]) | (anniversary ? kAnniversaryMark : kBirthdayMark);
   std::memcpy(line, &date, sizeof date);
   std::memcpy(line + sizeof date, &dayAndMark, sizeof dayAndMark);
-  const std::size_t markEnd = anniversary ? 13 : 14;
+  const std::size_t textColumn = WrittenTextColumn(kind);
   // An empty text leaves no trailing blank: its column then lies past the
   // line's end, which reads as an empty text just the same.
-  char* at = line + (record.text.empty() ? markEnd - 1 : markEnd);
+  char* at = line + (record.text.empty() ? textColumn - 1 : textColumn);
   // A carried text fits; the cut only keeps a wrong call inside the line.
   const std::size_t room = kMaxSourceLineBytes - 1 - static_cast<std::size_t>(at - line);
   const std::size_t count = std::min(record.text.size(), room);
