@@ -44,6 +44,11 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, B
         if (lines) lines->Write(record);
       } else {
         outcome.uncarried.push_back(*WhyNoLineCarries(record, first + i, kind));
+        // A list refused for it is not drafted any further.
+        if (policy == UncarriedPolicy::Refuse) {
+          draft = nullptr;
+          lines.reset();
+        }
       }
     }
   });
@@ -62,9 +67,9 @@ namespace {
 // line. With `recheck`, a record that no line carries now is refused as well.
 void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name, bool recheck,
                 ByteSink& out) {
-  out.Write(ListHeadingFor(judged.database));
   const DataKind kind = judged.database.kind;
   SourceLineWriter lines(out, kind);
+  lines.WriteHeading(ListHeadingFor(judged.database));
   LayoutDigest digest;
   std::size_t next = 0;  // the next uncarried record the first reading found
   const PdbSummary again = read([&](const PdbSummary&, std::size_t first, std::span<const PdbRecord> records) {

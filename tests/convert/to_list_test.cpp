@@ -102,6 +102,29 @@ TEST(WriteListOfChangeable, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
   }
 }
 
+// The first reading drafts the list where it is to be written: whole with
+// --force, and nothing past a record that no line carries without it.
+TEST(JudgeDatabase, DraftsTheListOnlyWhileItMayBeWritten) {
+  std::string lines = "1975/08/25 xx TARO\n";
+  for (int i = 0; i < 10000; ++i) lines += "1975/08/25 xx NAME" + std::to_string(i) + "\n";
+  StringSink out;
+  ListToDatabase(lines, "big", DataKind::Birthday, out);
+  std::string pdb = out.Take();
+  pdb[78 + 8 * 10001 + 16 + 2] = ' ';  // the first record's "TARO" made "TA O", which no line carries
+  const auto read = [&](const RecordVisitor& visit) {
+    DatabaseBytes source(pdb);
+    return ReadPdb(source, pdb.size(), "big.pdb", visit);
+  };
+  StringSink refused;
+  EXPECT_FALSE(JudgeDatabase(read, UncarriedPolicy::Refuse, &refused).written);
+  EXPECT_EQ(refused.bytes(), "");
+
+  StringSink forced;
+  EXPECT_TRUE(JudgeDatabase(read, UncarriedPolicy::LeaveOut, &forced).written);
+  EXPECT_TRUE(
+      test::SameBytes("# Korvel birthday database \"big\"\n" + lines.substr(lines.find('\n') + 1), forced.bytes()));
+}
+
 TEST(PalmDateOf, CountsSecondsFromTheStartOf1904) {
   EXPECT_FALSE(PalmDateOf(0));
   struct Case {
