@@ -224,6 +224,8 @@ std::size_t ListTranscoder::EncodeUtf8(std::string_view utf8, bool atEnd, char* 
   // this one, up to where a character that is not a sound mark begins.
   std::size_t finishing = 0;
   std::string held;
+  std::string_view rest = utf8;
+  std::string unfinished;  // what of `held` cannot be turned yet, and the short block after it
   if (!heldUtf8_.empty()) {
     // Past a few bytes of these the text is refused anyway; the bound keeps
     // what comes out within kMaxHeldBytes of what went in.
@@ -237,13 +239,21 @@ std::size_t ListTranscoder::EncodeUtf8(std::string_view utf8, bool atEnd, char* 
     held.append(utf8.substr(0, finishing));
     const std::string_view after = utf8.substr(finishing);
     const bool markMayFollow = after.size() < 3 && std::string_view("\xE3\x82\x99").starts_with(after);
-    if ((finishing == utf8.size() || markMayFollow) && !atEnd && held.size() + after.size() <= kMaxHeldBytes / 2) {
-      held.append(after);
-      heldUtf8_ = std::move(held);
-      return 0;
+    rest = after;
+    if ((finishing == utf8.size() || markMayFollow) && !atEnd) {
+      if (held.size() + after.size() <= kMaxHeldBytes / 2) {
+        held.append(after);
+        heldUtf8_ = std::move(held);
+        return 0;
+      }
+      // Too long to wait whole: what of it is finished is turned now, and the
+      // character that may still be cut or take a mark waits with the block.
+      const std::size_t cut = SafeCut(held);
+      unfinished = held.substr(cut) + std::string(after);
+      held.resize(cut);
+      rest = unfinished;
     }
   }
-  const std::string_view rest = utf8.substr(finishing);
   const std::size_t cut = atEnd ? rest.size() : SafeCut(rest);
   const std::string_view whole = rest.substr(0, cut);
   std::string waits(rest.substr(cut));

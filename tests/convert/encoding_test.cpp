@@ -180,7 +180,8 @@ TEST(ListTranscoder, GivesTheSameBytesForAnyCutIntoBlocks) {
 // may stop anywhere: where UTF-8 breaks, the same bytes from there, also when
 // a read ends just after stray bytes that follow a whole character; a sound
 // mark that composes with nothing, with the character before it, also when a
-// read begins with the mark.
+// read begins with the mark, or ends within it after more kana and marks than
+// wait whole for the next read.
 TEST(ListTranscoder, RefusesAlikeForAnyCutIntoBlocks) {
   const struct {
     std::string list;
@@ -192,6 +193,9 @@ TEST(ListTranscoder, RefusesAlikeForAnyCutIntoBlocks) {
        "line 1 of the source list \"list.tbl\" holds \"u\xE3\x82\x9A\" (U+0075 U+309A), which code page 932 cannot "
        "hold"},
       {kUtf8Mark + "# 字\x82\x9Ax\n", "line 1 of the source list \"list.tbl\" is not valid UTF-8: \"\\x82\\x9A\\x78\""},
+      {kUtf8Mark + "# か\xE3\x82\x99き\xE3\x82\x99き\xE3\x82\x9A\n",
+       "line 1 of the source list \"list.tbl\" holds \"き\xE3\x82\x9A\" (U+304D U+309A), which code page 932 cannot "
+       "hold"},
   };
   for (const auto& [list, message] : cases) {
     for (std::size_t block = 1; block <= list.size(); ++block) {
