@@ -93,11 +93,13 @@ inline std::size_t MaxLineTextBytes(DataKind kind) { return kMaxPieceBytes - Wri
 bool IsShortLine(const Record& record);
 
 // Whether a line carries the record: WhyNoLineCarries without the why.
-// Inline, as it runs once a record in every reading.
-inline bool LineCarries(const Record& record, DataKind kind) {
+// Inline, as it runs once a record in every reading; a text that the reading
+// found above the stop bytes is not looked at again.
+inline bool LineCarries(const PdbRecord& record, DataKind kind) {
   if (!StartsRecordLine(record.year[0])) return false;
   if (record.year[1] == '\n' || record.year[2] == '\n' || record.year[3] == '\n') return IsShortLine(record);
-  return TextLength(record.text) == record.text.size() && record.text.size() <= MaxLineTextBytes(kind);
+  const bool whole = record.textAboveStops || TextLength(record.text) == record.text.size();
+  return whole && record.text.size() <= MaxLineTextBytes(kind);
 }
 
 // nullopt when a line carries the record.

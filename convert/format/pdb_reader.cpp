@@ -25,26 +25,42 @@ constexpr std::uint16_t kResourceDatabaseAttribute = 0x0001;
 constexpr std::size_t kUnassignedOffset = 7;
 constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
 
-// Whether `text` holds a zero byte. Most texts are a name or two, for which a
-// library call would cost more than the search: those are searched sixteen
-// bytes at a time, the last sixteen as one block that may overlap the one
-// before, and a long one by the library.
-bool HoldsZero(std::string_view text) {
-  using line_rules::BlockAt;
+// Whether `text` holds a zero byte: only looked for in a text that may hold
+// one (TextHoldsLowByte).
+bool HoldsZero(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
+
+// Whether `text`, a block or longer, holds a byte up to "#": sixty-four bytes
+// at a time, then sixteen, the last sixteen as one block that may overlap the
+// one before.
+bool LongTextHoldsLowByte(std::string_view text) {
   using line_rules::kBlock;
-  constexpr std::size_t kShortText = 4 * kBlock;
-  if (text.size() > kShortText) return std::memchr(text.data(), '\0', text.size()) != nullptr;
-  const auto anyZero = [](line_rules::Block block) { return line_rules::AnyByteSet(block == 0); };
-  if (text.size() < kBlock) {
-    for (const char byte : text) {
-      if (byte == '\0') return true;
-    }
-    return false;
+  using line_rules::MayHoldStop;
+  std::size_t at = 0;
+  for (; text.size() - at >= 4 * kBlock; at += 4 * kBlock) {
+    if (MayHoldStop(line_rules::LeastOfFour(text, at))) return true;
   }
-  for (std::size_t at = 0; at + kBlock < text.size(); at += kBlock) {
-    if (anyZero(BlockAt(text, at))) return true;
+  for (; text.size() - at > kBlock; at += kBlock) {
+    if (MayHoldStop(line_rules::BlockAt(text, at))) return true;
   }
-  return anyZero(BlockAt(text, text.size() - kBlock));
+  return MayHoldStop(line_rules::BlockAt(text, text.size() - kBlock));
+}
+
+// The place of each byte in a block.
+constexpr line_rules::Block kPlaces = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// Whether the text of `record`, from its fixed fields to its last byte, holds
+// a byte up to "#": a zero byte, or one that may end a text in a line. Most
+// texts hold none, and one look then answers both the record's check and
+// whether a line carries it. A text shorter than a block is seen in the block
+// that ends with it, which the record's fixed fields fill before it.
+bool TextHoldsLowByte(std::string_view record) {
+  using line_rules::kBlock;
+  const std::size_t textBytes = record.size() - kRecordFixedBytes - 1;
+  if (textBytes >= kBlock) return LongTextHoldsLowByte(record.substr(kRecordFixedBytes, textBytes));
+  static_assert(kRecordFixedBytes >= kBlock, "a record's fixed fields fill a block before its text");
+  const line_rules::Block endingWithText = line_rules::BlockAt(record, record.size() - 1 - kBlock);
+  const auto firstOfText = static_cast<unsigned char>(kBlock - textBytes);
+  return line_rules::AnyByteSet((endingWithText < 0x24) & (kPlaces >= firstOfText));
 }
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
@@ -131,32 +147,37 @@ class StrictReader {
     db.header = ReadHeader();
     db.kind = KindOf(db.header);
     ListFlags flags;
-    const std::vector<std::uint32_t> offsets = ReadRecordList(db.header, flags);
-    CheckInfoBlocks(db.header, offsets);
-    if (!offsets.empty()) Skip(offsets.front() - ListEnd(db.header));
+    const std::vector<std::uint32_t> starts = ReadRecordList(db.header, flags);
+    const std::size_t records = starts.size() - 1;
+    CheckInfoBlocks(db.header, starts);
+    if (records > 0) Skip(starts.front() - ListEnd(db.header));
     bool unassignedSet = false;
-    std::vector<PdbRecord> run;
-    for (std::size_t k = 0; k < offsets.size();) {
-      const std::size_t end = EndOfRecordsTakenAtOnce(offsets, k);
-      const std::uint64_t from = offsets[k];
-      const std::string_view taken = Take(RecordStart(offsets, end) - from);
-      run.clear();
+    std::vector<PdbRecord> run(std::min(records, kMostRecordsTakenAtOnce));
+    for (std::size_t k = 0; k < records;) {
+      const std::size_t end = EndOfRecordsTakenAtOnce(starts, k);
+      const std::uint32_t from = starts[k];
+      const std::string_view taken = Take(starts[end] - from);
       for (std::size_t i = k; i < end; ++i) {
-        const std::uint32_t offset = offsets[i];
-        const std::string_view bytes(taken.data() + (offset - from), RecordStart(offsets, i + 1) - offset);
-        ReadRecord(i, offset, bytes, unassignedSet, run.emplace_back());
+        const std::uint32_t offset = starts[i];
+        const std::string_view bytes(taken.data() + (offset - from), starts[i + 1] - offset);
+        ReadRecord(i, offset, bytes, unassignedSet, run[i - k]);
       }
-      visit(db, k, run);
+      visit(db, k, std::span(run).first(end - k));
       k = end;
     }
     if (unassignedSet) db.departures.push_back(WriterDeparture::UnassignedRecordBytes);
     NoteHeaderDepartures(db.header, db.departures);
-    NoteListDepartures(db.header, offsets, flags, db.departures);
+    NoteListDepartures(db.header, starts, flags, db.departures);
     std::sort(db.departures.begin(), db.departures.end());
     db.departures.erase(std::unique(db.departures.begin(), db.departures.end()), db.departures.end());
   }
 
  private:
+  // The records of a piece that pass their checks: each takes kSmallestRecordBytes
+  // or more, and a piece of more than one record lies within kMostTakenAtOnce
+  // bytes. A record that fails throws before it is put in place.
+  static constexpr std::size_t kMostRecordsTakenAtOnce = kMostTakenAtOnce / kSmallestRecordBytes + 1;
+
   // What the record list's entries hold beside their offsets.
   struct ListFlags {
     bool attributes = false;
@@ -238,8 +259,9 @@ class StrictReader {
     return kHeaderBytes + std::uint64_t{kRecordEntryBytes} * header.recordCount;
   }
 
-  // The records' offsets, checked entry by entry. The list is taken in
-  // pieces, so that the buffer under the source stays small.
+  // The records' offsets, checked entry by entry, and after them the file's
+  // end: record k ends where k + 1 starts. The list is taken in pieces, so
+  // that the buffer under the source stays small.
   std::vector<std::uint32_t> ReadRecordList(const PdbHeader& header, ListFlags& flags) {
     const std::uint64_t listEnd = ListEnd(header);
     if (listEnd > fileBytes_) {
@@ -251,7 +273,7 @@ class StrictReader {
     }
     constexpr std::size_t kEntriesAtOnce = kMostTakenAtOnce / kRecordEntryBytes;
     std::vector<std::uint32_t> offsets;
-    offsets.reserve(header.recordCount);
+    offsets.reserve(std::size_t{header.recordCount} + 1);
     std::uint64_t lowest = listEnd;  // where the next record may start
     std::uint64_t attributes = 0;
     std::uint64_t uniqueIds = 0;
@@ -269,6 +291,7 @@ class StrictReader {
         lowest = std::uint64_t{offset} + 1;
       }
     }
+    offsets.push_back(static_cast<std::uint32_t>(fileBytes_));  // at most kMaxPdbFileBytes
     flags.attributes = attributes != 0;
     flags.uniqueIds = uniqueIds != 0;
     return offsets;
@@ -296,9 +319,9 @@ class StrictReader {
 
   // Info blocks, where a file has them, lie between the record list and the
   // first record.
-  void CheckInfoBlocks(const PdbHeader& header, const std::vector<std::uint32_t>& offsets) const {
+  void CheckInfoBlocks(const PdbHeader& header, const std::vector<std::uint32_t>& starts) const {
     const std::uint64_t low = ListEnd(header);
-    const std::uint64_t high = offsets.empty() ? fileBytes_ : offsets.front();
+    const std::uint64_t high = starts.front();
     for (const auto& [field, offset] :
          {std::pair{kAppInfoOffset, header.appInfoOffset}, std::pair{kSortInfoOffset, header.sortInfoOffset}}) {
       if (offset != 0 && (offset < low || offset > high)) {
@@ -307,20 +330,16 @@ class StrictReader {
     }
   }
 
-  // Where record `k` starts; the file's end for the one past the last.
-  std::uint64_t RecordStart(const std::vector<std::uint32_t>& offsets, std::size_t k) const {
-    return k < offsets.size() ? offsets[k] : fileBytes_;
-  }
-
   // The records from `first` on that are taken in one piece: as many as lie
   // within kMostTakenAtOnce bytes, and at least one.
-  std::size_t EndOfRecordsTakenAtOnce(const std::vector<std::uint32_t>& offsets, std::size_t first) const {
-    const std::uint64_t limit = offsets[first] + std::uint64_t{kMostTakenAtOnce};
-    if (fileBytes_ <= limit) return offsets.size();
-    // Before the first record that starts past the limit, the one that ends past it.
+  std::size_t EndOfRecordsTakenAtOnce(const std::vector<std::uint32_t>& starts, std::size_t first) const {
+    const std::uint64_t limit = starts[first] + std::uint64_t{kMostTakenAtOnce};
+    if (fileBytes_ <= limit) return starts.size() - 1;
+    // Before the first record that starts past the limit, the one that ends
+    // past it (the file's end lies past it too).
     const auto startsPast =
-        std::upper_bound(offsets.begin() + static_cast<std::ptrdiff_t>(first) + 1, offsets.end(), limit);
-    return std::max(first + 1, static_cast<std::size_t>(startsPast - offsets.begin()) - 1);
+        std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(first) + 1, starts.end(), limit);
+    return std::max(first + 1, static_cast<std::size_t>(startsPast - starts.begin()) - 1);
   }
 
   // Checks the record `k` of `record.size()` bytes at `offset`, which holds
@@ -342,7 +361,8 @@ class StrictReader {
             .value = static_cast<unsigned char>(record[kMarkerOffset])});
     }
     const std::string_view text(record.data() + kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
-    if (record.back() != '\0' || HoldsZero(text)) {
+    const bool aboveStops = !TextHoldsLowByte(record);
+    if (record.back() != '\0' || (!aboveStops && HoldsZero(text))) {
       FailAtZero(k, offset, record);
     }
     unassignedSet |= UnassignedBytesSet(record);
@@ -351,6 +371,7 @@ class StrictReader {
     result.day = static_cast<std::uint8_t>(record[1]);
     std::memcpy(result.year.data(), record.data() + 2, result.year.size());
     result.text = text;
+    result.textAboveStops = aboveStops;
   }
 
   // A record whose text does not end in its last byte, the first zero.
@@ -392,9 +413,9 @@ class StrictReader {
     if (header.appInfoOffset != 0 || header.sortInfoOffset != 0) departures.push_back(WriterDeparture::InfoBlocks);
   }
 
-  void NoteListDepartures(const PdbHeader& header, const std::vector<std::uint32_t>& offsets, const ListFlags& flags,
+  void NoteListDepartures(const PdbHeader& header, const std::vector<std::uint32_t>& starts, const ListFlags& flags,
                           std::vector<WriterDeparture>& departures) const {
-    const std::uint64_t firstRecord = offsets.empty() ? fileBytes_ : offsets.front();
+    const std::uint64_t firstRecord = starts.front();
     if (firstRecord != ListEnd(header)) departures.push_back(WriterDeparture::GapAfterRecordList);
     if (flags.attributes) departures.push_back(WriterDeparture::RecordAttributes);
     if (flags.uniqueIds) departures.push_back(WriterDeparture::UniqueIds);

@@ -98,6 +98,9 @@ struct PdbHeader {
 // A record and where the database holds it.
 struct PdbRecord : Record {
   std::uint32_t offset = 0;
+  // The reading found every byte of the text above "#": no zero byte, and
+  // none of the bytes that end a text in a line. False where it did not look.
+  bool textAboveStops = false;
 };
 
 // What a database is, apart from its records.

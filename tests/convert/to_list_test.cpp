@@ -48,6 +48,33 @@ TEST(DatabaseToList, RecordsThatNoLineCarriesAreRefusedOrLeftOut) {
   EXPECT_EQ(forced.bytes(), "# Korvel birthday database \"friends\"\n1975/08/25 xx TARO\n");
 }
 
+// A record's text is looked at once for a byte up to "#", in blocks that may
+// overlap, a short one in the block that ends with it: a stop byte at its
+// start, middle or end is found at every length, and a low byte that stops
+// nothing ("!", a control) leaves the text carried.
+TEST(DatabaseToList, FindsAStopByteAnywhereInATextOfAnyLength) {
+  const std::string head = test::ReadDataFile("friends.birthday.pdb").substr(0, 308);  // up to the last text
+  for (std::size_t length = 1; length <= 80; ++length) {
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      for (const char byte : {' ', '#', '!', '\x01'}) {
+        std::string text(length, 'x');
+        text[at] = byte;
+        const std::string where = std::to_string(at) + " of " + std::to_string(length);
+        StringSink list;
+        const ListOutcome outcome = DatabaseToList(head + text + '\0', "f.pdb", UncarriedPolicy::LeaveOut, list);
+        if (byte == ' ' || byte == '#') {
+          ASSERT_EQ(outcome.uncarried.size(), 1U) << where;
+          EXPECT_EQ(outcome.uncarried[0].obstacle, LineObstacle::TextStopByte) << where;
+          EXPECT_EQ(outcome.uncarried[0].position, at) << where;
+        } else {
+          EXPECT_TRUE(outcome.uncarried.empty()) << where;
+          EXPECT_TRUE(list.bytes().ends_with(" xx " + text + "\n")) << where;
+        }
+      }
+    }
+  }
+}
+
 TEST(DatabaseToList, ADamagedDatabaseWritesNothing) {
   std::string pdb = test::ReadDataFile("friends.birthday.pdb");
   pdb[142 + 6] = 'x';  // the first record's marker
