@@ -73,23 +73,25 @@ class Spool {
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
-  // What a read gave, which a list turned into code page 932 makes any length,
-  // goes out in whole blocks: writes that cut the file's pages cost the
-  // system about twice as much, to write and to read back.
-  void Append(std::string_view bytes) {
-    bytes_ += bytes.size();
+  // The bound holds for all that the source gives, kept or not.
+  void Count(std::size_t bytes) {
+    bytes_ += bytes;
     if (bytes_ > kMaxSpoolBytes) throw ConvertError(Msg::SpoolTooLarge, {.path = source_});
-    if (pendingBytes_ == 0 && bytes.size() % kPageBytes == 0) {
-      WriteOut(bytes);
-      return;
+  }
+
+  // Keeps the pieces of `run` (whole pieces, as a pass cuts them) that start a
+  // record line: no pass looks at any other, and comment lines are most of a
+  // list's bytes. A kept piece is cut the same when read back: it ends at its
+  // line feed, at kMaxPieceBytes, or at the end of the list.
+  void AppendRecordPieces(std::string_view run) {
+    std::size_t kept = 0;  // where the record pieces after the last one dropped begin
+    for (std::size_t at = 0; at < run.size();) {
+      const bool record = StartsRecordLine(run[at]);
+      if (!record && at > kept) Append(run.substr(kept, at - kept));
+      at += PieceLength(run.substr(at), true);
+      if (!record) kept = at;
     }
-    while (!bytes.empty()) {
-      const std::size_t taken = std::min(bytes.size(), pending_.size() - pendingBytes_);
-      std::memcpy(pending_.data() + pendingBytes_, bytes.data(), taken);
-      pendingBytes_ += taken;
-      bytes.remove_prefix(taken);
-      if (pendingBytes_ == pending_.size()) WritePending();
-    }
+    if (run.size() > kept) Append(run.substr(kept));
   }
 
   const platform::FileHandle& Rewound() {
@@ -102,6 +104,22 @@ class Spool {
 
  private:
   static constexpr std::size_t kPageBytes = 4096;
+
+  // What is kept goes out in whole blocks: writes that cut the file's pages
+  // cost the system about twice as much, to write and to read back.
+  void Append(std::string_view bytes) {
+    if (pendingBytes_ == 0 && bytes.size() % kPageBytes == 0) {
+      WriteOut(bytes);
+      return;
+    }
+    while (!bytes.empty()) {
+      const std::size_t taken = std::min(bytes.size(), pending_.size() - pendingBytes_);
+      std::memcpy(pending_.data() + pendingBytes_, bytes.data(), taken);
+      pendingBytes_ += taken;
+      bytes.remove_prefix(taken);
+      if (pendingBytes_ == pending_.size()) WritePending();
+    }
+  }
 
   void WriteOut(std::string_view bytes) {
     std::error_code error;
@@ -257,7 +275,7 @@ void LineReader::Refill() {
   // A pipe may give less than was asked; only nothing at all is its end.
   atEof_ = got == 0;
   if (transcoder_) got = Transcoded(got, area);
-  if (copyTo_) copyTo_->Append(std::string_view(area, got));
+  if (copyTo_) copyTo_->Count(got);
   end_ += got;
 }
 
@@ -276,6 +294,7 @@ bool LineReader::NextRun(std::string_view& run) {
     if (whole > 0) {
       run = held.substr(0, whole);
       begin_ += whole;
+      if (copyTo_) copyTo_->AppendRecordPieces(run);
       return true;
     }
     if (atEof_) return false;

@@ -24,8 +24,9 @@ class Spool;
 
 // The source list of one run. A regular file is opened anew for each pass. A
 // pipe, a FIFO or standard input can be read only once: when it is to be read
-// again, the first pass copies it into a private spool, which the later passes
-// read. Any other kind of file is refused.
+// again, the first pass copies its record lines into a private spool, which
+// the later passes read: they give the pieces that start a record line, and
+// no others. Any other kind of file is refused.
 //
 // A list in UTF-8 or UTF-16 is turned into code page 932 in its first pass,
 // into the spool as well, so that the later passes read code page 932.

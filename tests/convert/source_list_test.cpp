@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "convert/cp932.h"
 #include "convert/files/file_io.h"
 #include "tests/support/test_files.h"
 
@@ -118,12 +122,16 @@ std::vector<std::string> ReferencePieces(const std::string& bytes) {
   return pieces;
 }
 
-std::vector<std::string> ReadPieces(const std::string& path) {
-  LineReader reader(path);
+std::vector<std::string> PiecesOf(ListPass& pass) {
   std::vector<std::string> pieces;
   std::string_view piece;
-  while (reader.Next(piece)) pieces.emplace_back(piece);
+  while (pass.Next(piece)) pieces.emplace_back(piece);
   return pieces;
+}
+
+std::vector<std::string> ReadPieces(const std::string& path) {
+  LineReader reader(path);
+  return PiecesOf(reader);
 }
 
 struct PieceCase {
@@ -165,6 +173,38 @@ TEST(LineReader, PiecesAcrossReadBufferBoundariesMatchAReferenceCut) {
   const test::TempDir dir;
   test::WriteFile(dir / "big.tbl", bytes);
   EXPECT_EQ(ReadPieces(dir / "big.tbl"), ReferencePieces(bytes));
+}
+
+// Lines of many lengths, some longer than a piece, starting with a digit, "?"
+// or something else; their bodies hold kana, digits and "?", so that the
+// later pieces of a long line may start a record line too.
+std::string ListOfMixedPieces() {
+  constexpr std::string_view kStarts[] = {"1", "#", "?", "x", "9", " "};
+  constexpr std::string_view kBody[] = {"7", "x", "\x82\xA0", "?", "#"};
+  std::string list;
+  for (unsigned i = 0; list.size() < std::size_t{3} * 1024 * 1024; ++i) {
+    list += kStarts[i % std::size(kStarts)];
+    for (unsigned n = (i * 7919U) % 1500U; n > 0; --n) list += kBody[(n + i) % std::size(kBody)];
+    if (i % 7 != 0) list += "\r\n";
+  }
+  return list + "1975/08/25 xx the last, without a line feed";
+}
+
+// A UTF-8 list is spooled as it is turned; the spool keeps its record pieces
+// alone, which must come back cut as the first pass cut them.
+TEST(SourceFile, LaterPassesOfASpooledListGiveItsRecordPiecesAsTheFirstPassCutThem) {
+  const std::string list = ListOfMixedPieces();
+  const std::vector<std::string> pieces = ReferencePieces(list);
+  std::vector<std::string> recordPieces;
+  for (const std::string& piece : pieces) {
+    if (StartsRecordLine(piece.front())) recordPieces.push_back(piece);
+  }
+  const test::TempDir dir;
+  test::WriteFile(dir / "u.tbl", "\xEF\xBB\xBF" + cp932::ToUtf8(list));
+  SourceFile source(dir / "u.tbl", false, SourceFile::Passes::Several);
+  EXPECT_EQ(PiecesOf(*source.Pass()), pieces);
+  EXPECT_EQ(PiecesOf(*source.Pass()), recordPieces);
+  EXPECT_EQ(PiecesOf(*source.Pass()), recordPieces);
 }
 
 }  // namespace
