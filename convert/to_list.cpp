@@ -13,8 +13,12 @@ namespace {
 class LayoutDigest {
  public:
   // One multiplication a record, as each waits for the one before.
-  void Add(const PdbRecord& record) {
-    value_ = (value_ ^ (std::uint64_t{record.offset} << 32 ^ record.text.size())) * kPrime;
+  void Add(std::span<const PdbRecord> records) {
+    std::uint64_t value = value_;
+    for (const PdbRecord& record : records) {
+      value = (value ^ (std::uint64_t{record.offset} << 32 ^ record.text.size())) * kPrime;
+    }
+    value_ = value;
   }
   std::uint64_t value() const { return value_; }
 
@@ -36,20 +40,21 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, B
   };
   outcome.database = read([&](const PdbSummary& database, std::size_t first, std::span<const PdbRecord> records) {
     if (draft && !lines) startDraft(database);
+    digest.Add(records);
     const DataKind kind = database.kind;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      const PdbRecord& record = records[i];
-      digest.Add(record);
-      if (LineCarries(record, kind)) {
-        if (lines) lines->Write(record);
-      } else {
-        outcome.uncarried.push_back(*WhyNoLineCarries(record, first + i, kind));
-        // A list refused for it is not drafted any further.
-        if (policy == UncarriedPolicy::Refuse) {
-          draft = nullptr;
-          lines.reset();
-        }
+    // The records that a line carries, a run at a time, up to each that none does.
+    for (;;) {
+      const std::size_t carried = CarriedFromTheStart(records, kind);
+      if (lines) lines->Write(records.first(carried));
+      if (carried == records.size()) break;
+      outcome.uncarried.push_back(*WhyNoLineCarries(records[carried], first + carried, kind));
+      // A list refused for it is not drafted any further.
+      if (policy == UncarriedPolicy::Refuse) {
+        draft = nullptr;
+        lines.reset();
       }
+      records = records.subspan(carried + 1);
+      first += carried + 1;
     }
   });
   outcome.layoutDigest = digest.value();
@@ -73,15 +78,20 @@ void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const st
   LayoutDigest digest;
   std::size_t next = 0;  // the next uncarried record the first reading found
   const PdbSummary again = read([&](const PdbSummary&, std::size_t first, std::span<const PdbRecord> records) {
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      const PdbRecord& record = records[i];
-      digest.Add(record);
-      if (next < judged.uncarried.size() && judged.uncarried[next].index == first + i) {
-        ++next;
-        continue;
+    digest.Add(records);
+    // The records up to each that the first reading found uncarried, which is left out.
+    for (;;) {
+      const bool leftOut = next < judged.uncarried.size() && judged.uncarried[next].index < first + records.size();
+      const std::size_t count = leftOut ? judged.uncarried[next].index - first : records.size();
+      const std::span<const PdbRecord> carried = records.first(count);
+      if (recheck && CarriedFromTheStart(carried, kind) != count) {
+        throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
       }
-      if (recheck && !LineCarries(record, kind)) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
-      lines.Write(record);
+      lines.Write(carried);
+      if (!leftOut) break;
+      ++next;
+      records = records.subspan(count + 1);
+      first += count + 1;
     }
   });
   const bool same = digest.value() == judged.layoutDigest && again.kind == kind &&

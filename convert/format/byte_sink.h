@@ -99,6 +99,8 @@ class GatheredWrites {
     return bytes_.data() + held_;
   }
   void Took(std::size_t bytes) { held_ += bytes; }
+  // What Room() gives without handing anything on first.
+  std::size_t RoomLeft() const { return kBytes - held_; }
 
   void Flush() {
     if (held_ == 0) return;

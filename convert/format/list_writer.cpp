@@ -89,8 +89,12 @@ std::vector<UncarriedRecord> UncarriedRecords(const PdbDatabase& db) {
 void WriteSourceList(ByteSink& out, const PdbDatabase& db) {
   out.Write(ListHeadingFor(db));
   SourceLineWriter lines(out, db.kind);
-  for (std::size_t k = 0; k < db.records.size(); ++k) {
-    if (LineCarries(db.records[k], db.kind)) lines.Write(db.records[k]);
+  std::span<const PdbRecord> records = db.records;
+  for (;;) {
+    const std::size_t carried = CarriedFromTheStart(records, db.kind);
+    lines.Write(records.first(carried));
+    if (carried == records.size()) break;
+    records = records.subspan(carried + 1);
   }
   lines.Flush();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,14 @@ inline bool LineCarries(const PdbRecord& record, DataKind kind) {
 // nullopt when a line carries the record.
 std::optional<UncarriedRecord> WhyNoLineCarries(const PdbRecord& record, std::size_t index, DataKind kind);
 
+// How many of `records`, from the first, a line carries each: the index of the
+// first that none carries, or all of them.
+inline std::size_t CarriedFromTheStart(std::span<const PdbRecord> records, DataKind kind) {
+  std::size_t count = 0;
+  while (count < records.size() && LineCarries(records[count], kind)) ++count;
+  return count;
+}
+
 // The most bytes a record's line takes, its line feed included.
 inline constexpr std::size_t kMaxSourceLineBytes = 16 + kMaxPieceBytes;
 
@@ -120,8 +129,10 @@ class SourceLineWriter {
  public:
   SourceLineWriter(ByteSink& out, DataKind kind) : lines_(out), kind_(kind) {}
 
-  // Only for records that a line carries.
-  void Write(const Record& record) { lines_.Took(PutSourceLine(lines_.Room(kMaxSourceLineBytes), record, kind_)); }
+  // The lines of `records`, in order; only for records that a line carries
+  // each. A run of lines is put in place one after another, with no check of
+  // the room for each.
+  void Write(std::span<const PdbRecord> records);
   // The list's heading (ListHeadingFor), gathered with the lines after it.
   void WriteHeading(std::string_view heading) { lines_.Write(heading); }
   void Flush() { lines_.Flush(); }
@@ -178,6 +189,24 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
   at += count;
   *at++ = '\n';
   return static_cast<std::size_t>(at - line);
+}
+
+inline void SourceLineWriter::Write(std::span<const PdbRecord> records) {
+  const DataKind kind = kind_;
+  while (!records.empty()) {
+    // As many lines as the room left surely holds.
+    const std::size_t fit = lines_.RoomLeft() / kMaxSourceLineBytes;
+    if (fit == 0) {
+      lines_.Flush();
+      continue;
+    }
+    const std::span<const PdbRecord> run = records.first(std::min(fit, records.size()));
+    char* const start = lines_.Room(run.size() * kMaxSourceLineBytes);
+    char* at = start;
+    for (const PdbRecord& record : run) at += PutSourceLine(at, record, kind);
+    lines_.Took(static_cast<std::size_t>(at - start));
+    records = records.subspan(run.size());
+  }
 }
 
 // The comment line at the top of the list: the kind and the database's name.
