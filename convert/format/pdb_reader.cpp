@@ -1,6 +1,7 @@
 #include "convert/format/pdb_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -30,37 +31,48 @@ constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
 bool HoldsZero(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
 
 // Whether `text`, a block or longer, holds a byte up to "#": sixty-four bytes
-// at a time, then sixteen, the last sixteen as one block that may overlap the
-// one before.
+// at a time, then the last few blocks as one, the least of each byte place,
+// the last block ending with the text and overlapping the one before.
 bool LongTextHoldsLowByte(std::string_view text) {
+  using line_rules::Block;
+  using line_rules::BlockAt;
   using line_rules::kBlock;
-  using line_rules::MayHoldStop;
   std::size_t at = 0;
-  for (; text.size() - at >= 4 * kBlock; at += 4 * kBlock) {
-    if (MayHoldStop(line_rules::LeastOfFour(text, at))) return true;
+  for (; text.size() - at > 4 * kBlock; at += 4 * kBlock) {
+    if (line_rules::MayHoldStop(line_rules::LeastOfFour(text, at))) return true;
   }
+  Block least = BlockAt(text, text.size() - kBlock);
   for (; text.size() - at > kBlock; at += kBlock) {
-    if (MayHoldStop(line_rules::BlockAt(text, at))) return true;
+    const Block block = BlockAt(text, at);
+    least = block < least ? block : least;
   }
-  return MayHoldStop(line_rules::BlockAt(text, text.size() - kBlock));
+  return line_rules::MayHoldStop(least);
 }
 
-// The place of each byte in a block.
-constexpr line_rules::Block kPlaces = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+// A block of 0xFF, then one of zero: the block that starts `n` bytes in
+// holds 0xFF in its first 16 - n places.
+using TwoBlocks = std::array<char, 2 * line_rules::kBlock>;
+constexpr TwoBlocks OnesThenZeros() {
+  TwoBlocks bytes{};
+  std::fill_n(bytes.begin(), line_rules::kBlock, static_cast<char>(0xFF));
+  return bytes;
+}
+constexpr TwoBlocks kOnesThenZeros = OnesThenZeros();
 
 // Whether the text of `record`, from its fixed fields to its last byte, holds
 // a byte up to "#": a zero byte, or one that may end a text in a line. Most
 // texts hold none, and one look then answers both the record's check and
 // whether a line carries it. A text shorter than a block is seen in the block
-// that ends with it, which the record's fixed fields fill before it.
+// that ends with it, where the record's fixed fields before it are made 0xFF.
 bool TextHoldsLowByte(std::string_view record) {
   using line_rules::kBlock;
   const std::size_t textBytes = record.size() - kRecordFixedBytes - 1;
   if (textBytes >= kBlock) return LongTextHoldsLowByte(record.substr(kRecordFixedBytes, textBytes));
   static_assert(kRecordFixedBytes >= kBlock, "a record's fixed fields fill a block before its text");
   const line_rules::Block endingWithText = line_rules::BlockAt(record, record.size() - 1 - kBlock);
-  const auto firstOfText = static_cast<unsigned char>(kBlock - textBytes);
-  return line_rules::AnyByteSet((endingWithText < 0x24) & (kPlaces >= firstOfText));
+  const line_rules::Block beforeText =
+      line_rules::BlockAt(std::string_view(kOnesThenZeros.data(), kOnesThenZeros.size()), textBytes);
+  return line_rules::MayHoldStop(endingWithText | beforeText);
 }
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
@@ -272,8 +284,7 @@ class StrictReader {
             .high = fileBytes_});
     }
     constexpr std::size_t kEntriesAtOnce = kMostTakenAtOnce / kRecordEntryBytes;
-    std::vector<std::uint32_t> offsets;
-    offsets.reserve(std::size_t{header.recordCount} + 1);
+    std::vector<std::uint32_t> offsets(std::size_t{header.recordCount} + 1);
     std::uint64_t lowest = listEnd;  // where the next record may start
     std::uint64_t attributes = 0;
     std::uint64_t uniqueIds = 0;
@@ -286,21 +297,21 @@ class StrictReader {
         const auto offset = static_cast<std::uint32_t>(entry >> 32);
         attributes |= entry & 0xFF000000;
         uniqueIds |= entry & 0x00FFFFFF;
-        if (offset < lowest || offset >= fileBytes_) FailEntry(first + i, offset, listEnd, offsets);
-        offsets.push_back(offset);
+        if (offset < lowest || offset >= fileBytes_) FailEntry(first + i, offset, listEnd, lowest - 1);
+        offsets[first + i] = offset;
         lowest = std::uint64_t{offset} + 1;
       }
     }
-    offsets.push_back(static_cast<std::uint32_t>(fileBytes_));  // at most kMaxPdbFileBytes
+    offsets.back() = static_cast<std::uint32_t>(fileBytes_);  // at most kMaxPdbFileBytes
     flags.attributes = attributes != 0;
     flags.uniqueIds = uniqueIds != 0;
     return offsets;
   }
 
   // Entry `k` of the record list holds an offset that is not past the one
-  // before it, or lies outside the records' part of the file.
+  // before it, `previous`, or lies outside the records' part of the file.
   [[noreturn]] void FailEntry(std::size_t k, std::uint32_t offset, std::uint64_t listEnd,
-                              const std::vector<std::uint32_t>& before) const {
+                              std::uint64_t previous) const {
     const std::size_t offsetInFile = kHeaderBytes + kRecordEntryBytes * k;
     if (offset < listEnd)
       Fail({.fault = PdbFault::OffsetInsideList, .offset = offsetInFile, .record = k, .value = offset, .low = listEnd});
@@ -310,11 +321,8 @@ class StrictReader {
             .record = k,
             .value = offset,
             .high = fileBytes_});
-    Fail({.fault = PdbFault::OffsetNotAscending,
-          .offset = offsetInFile,
-          .record = k,
-          .value = offset,
-          .low = before.back()});
+    Fail(
+        {.fault = PdbFault::OffsetNotAscending, .offset = offsetInFile, .record = k, .value = offset, .low = previous});
   }
 
   // Info blocks, where a file has them, lie between the record list and the
