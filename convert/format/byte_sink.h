@@ -92,7 +92,9 @@ class GatheredWrites {
     CopyBytes(bytes_.data() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
-  // Room for `bytes` (at most a block) to be written in place, then Took()
+  static constexpr std::size_t kMaxRoom = std::size_t{64} << 10;
+
+  // Room for `bytes` (at most kMaxRoom) to be written in place, then Took()
   // for what was: a writer that assembles its bytes needs no copy of its own.
   char* Room(std::size_t bytes) {
     if (bytes > kBytes - held_) Flush();
@@ -109,7 +111,7 @@ class GatheredWrites {
   }
 
  private:
-  static constexpr std::size_t kBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kBytes = kMaxRoom;
   ByteSink& sink_;
   ByteBuffer bytes_;
   std::size_t held_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -54,30 +55,63 @@ std::string ShortenDbName(std::string_view name);
 // The 78-byte header. `dbName` must already fit the field (see ShortenDbName).
 void WriteDbHeader(ByteSink& out, std::uint16_t recordCount, std::string_view dbName, DataKind kind);
 
+constexpr std::uint32_t RecordBytes(std::size_t textBytes) {
+  return kRecordFixedBytes + static_cast<std::uint32_t>(textBytes) + 1;
+}
+
+// A sink that lends room to write in place (GatheredWrites): a record then
+// costs one check of room, not one for each of its parts.
+template <class Sink>
+concept LendsRoom = requires(Sink& out, std::size_t bytes) {
+  { out.Room(bytes) } -> std::same_as<char*>;
+  out.Took(bytes);
+  { Sink::kMaxRoom } -> std::convertible_to<std::size_t>;
+};
+
 // An entry of the record list: the record's offset, big-endian, then four
 // zero bytes. `Sink` is a ByteSink or GatheredWrites.
 template <class Sink>
-void WriteRecordEntry(Sink& out, std::uint32_t recordOffset) {
+[[gnu::always_inline]] inline void WriteRecordEntry(Sink& out, std::uint32_t recordOffset) {
   char entry[kRecordEntryBytes] = {};
   StoreLittleEndian(entry, ReverseBytes(recordOffset, 4), 4);
-  out.Write(std::string_view(entry, sizeof entry));
+  if constexpr (LendsRoom<Sink>) {
+    std::memcpy(out.Room(sizeof entry), entry, sizeof entry);
+    out.Took(sizeof entry);
+  } else {
+    out.Write(std::string_view(entry, sizeof entry));
+  }
 }
 
-// A record: month, day, the year's four bytes, "r", nine zero bytes, then the
-// text and its zero byte; RecordBytes() long.
-template <class Sink>
-void WriteRecord(Sink& out, const Record& record) {
-  char fixed[kRecordFixedBytes] = {static_cast<char>(record.month), static_cast<char>(record.day)};
+// A record's first sixteen bytes: month, day, the year's four bytes, "r",
+// nine zero bytes.
+inline void PutRecordFixedPart(char* fixed, const Record& record) {
+  std::memset(fixed, 0, kRecordFixedBytes);
+  fixed[0] = static_cast<char>(record.month);
+  fixed[1] = static_cast<char>(record.day);
   std::memcpy(fixed + 2, record.year.data(), record.year.size());
   fixed[kMarkerOffset] = kRecordMarker;
+}
+
+// A record: its fixed part, then the text and its zero byte; RecordBytes() long.
+template <class Sink>
+[[gnu::always_inline]] inline void WriteRecord(Sink& out, const Record& record) {
+  const std::uint32_t bytes = RecordBytes(record.text.size());
+  if constexpr (LendsRoom<Sink>) {
+    if (bytes <= Sink::kMaxRoom) {
+      char* const at = out.Room(bytes);
+      PutRecordFixedPart(at, record);
+      CopyBytes(at + kRecordFixedBytes, record.text.data(), record.text.size());
+      at[bytes - 1] = '\0';
+      out.Took(bytes);
+      return;
+    }
+  }
+  char fixed[kRecordFixedBytes];
+  PutRecordFixedPart(fixed, record);
   out.Write(std::string_view(fixed, sizeof fixed));
   out.Write(record.text);
   constexpr char kTextEnd = '\0';
   out.Write(std::string_view(&kTextEnd, 1));
-}
-
-constexpr std::uint32_t RecordBytes(std::size_t textBytes) {
-  return kRecordFixedBytes + static_cast<std::uint32_t>(textBytes) + 1;
 }
 
 }  // namespace korvel

@@ -154,10 +154,40 @@ inline std::size_t FirstByteSet(Lanes lanes) {
 inline bool MayHoldStop(Block block) { return AnyByteSet(block < 0x24); }
 inline std::size_t FirstMayBeStop(Block block) { return FirstByteSet(block < 0x24); }
 
+// Sixteen zero bytes, then sixteen 0xFF: read from 16 - n, a block that
+// keeps the lanes from n on.
+inline constexpr std::array<unsigned char, 2 * kBlock> kLaneKeeper = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline Block LanesFrom(std::size_t first) {
+  Block keep;
+  std::memcpy(&keep, kLaneKeeper.data() + kBlock - first, kBlock);
+  return keep;
+}
+
+// The length of a text shorter than a block that the line's bytes before it
+// make up to one: the block that ends with the text, read from `end`, looked
+// at from the text's first lane on.
+inline std::size_t ShortTextLength(const char* end, std::size_t size) {
+  const std::size_t first = kBlock - size;
+  Block block;
+  std::memcpy(&block, end - kBlock, kBlock);
+  const auto candidates = (block < 0x24) & LanesFrom(first);
+  for (std::size_t lane = FirstByteSet(candidates); lane != kBlock;
+       lane = FirstByteSet(candidates & LanesFrom(lane + 1))) {
+    if (kTextStops[block[lane]]) return lane - first;
+  }
+  return size;
+}
+
 }  // namespace line_rules
 
 inline YearBytes YearOf(const SourceLine& line) {
   YearBytes year{};
+  if (line.bytes().size() >= line_rules::kYearColumn + year.size()) {
+    std::memcpy(year.data(), line.bytes().data() + line_rules::kYearColumn, year.size());
+    return year;
+  }
   for (std::size_t i = 0; i < year.size(); ++i) {
     year[i] = static_cast<char>(line.at(line_rules::kYearColumn + i));
   }
@@ -220,6 +250,10 @@ inline std::size_t TextLength(std::string_view rest) {
   const std::string_view bytes = line.bytes();
   if (column >= bytes.size()) return {};
   const std::string_view rest = bytes.substr(column);
+  // Most texts are short, and the bytes before them are the line's.
+  if (rest.size() < line_rules::kBlock && bytes.size() >= line_rules::kBlock) {
+    return rest.substr(0, line_rules::ShortTextLength(bytes.data() + bytes.size(), rest.size()));
+  }
   return rest.substr(0, TextLength(rest));
 }
 

@@ -102,6 +102,25 @@ TEST(TextLength, StopsAtTheFirstStopByteWherever) {
   }
 }
 
+// A text that ends less than a block from its line's end is looked at in
+// the block that ends the line, whose first lanes (the date, its spaces) are
+// not the text's.
+TEST(TextOf, ShortTextsNearTheLineEndStopAtTheirFirstStopByte) {
+  const std::string filler = "\x93\x63!\"\x01\x1F$AZ";
+  for (const char stop : {' ', '\t', '\r', '\n', '#', '\0'}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text;
+      while (text.size() < at) text += filler[text.size() % filler.size()];
+      for (const std::string& after : {std::string(), std::string(1, stop), stop + "x"s}) {
+        std::string line = "1975/08/25 xx ";
+        line.append(text).append(after);
+        ASSERT_EQ(TextOf(SourceLine(line), DataKind::Birthday), text)
+            << static_cast<int>(stop) << " after " << at << " bytes, line of " << line.size();
+      }
+    }
+  }
+}
+
 TEST(RecordLineRules, TextIsAtMost626BytesOfAPiece) {
   const std::string piece = "1975/08/25 a " + std::string(kMaxPieceBytes - 13, 'x');
   EXPECT_EQ(TextOf(SourceLine(piece), DataKind::Anniversary).size(), 626U);
