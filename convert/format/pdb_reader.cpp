@@ -1,7 +1,6 @@
 #include "convert/format/pdb_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -49,16 +48,6 @@ bool LongTextHoldsLowByte(std::string_view text) {
   return line_rules::MayHoldStop(least);
 }
 
-// A block of 0xFF, then one of zero: the block that starts `n` bytes in
-// holds 0xFF in its first 16 - n places.
-using TwoBlocks = std::array<char, 2 * line_rules::kBlock>;
-constexpr TwoBlocks OnesThenZeros() {
-  TwoBlocks bytes{};
-  std::fill_n(bytes.begin(), line_rules::kBlock, static_cast<char>(0xFF));
-  return bytes;
-}
-constexpr TwoBlocks kOnesThenZeros = OnesThenZeros();
-
 // Whether the text of `record`, from its fixed fields to its last byte, holds
 // a byte up to "#": a zero byte, or one that may end a text in a line. Most
 // texts hold none, and one look then answers both the record's check and
@@ -70,9 +59,7 @@ bool TextHoldsLowByte(std::string_view record) {
   if (textBytes >= kBlock) return LongTextHoldsLowByte(record.substr(kRecordFixedBytes, textBytes));
   static_assert(kRecordFixedBytes >= kBlock, "a record's fixed fields fill a block before its text");
   const line_rules::Block endingWithText = line_rules::BlockAt(record, record.size() - 1 - kBlock);
-  const line_rules::Block beforeText =
-      line_rules::BlockAt(std::string_view(kOnesThenZeros.data(), kOnesThenZeros.size()), textBytes);
-  return line_rules::MayHoldStop(endingWithText | beforeText);
+  return line_rules::MayHoldStop(endingWithText | line_rules::LanesBefore(kBlock - textBytes));
 }
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }

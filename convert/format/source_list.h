@@ -154,15 +154,23 @@ inline std::size_t FirstByteSet(Lanes lanes) {
 inline bool MayHoldStop(Block block) { return AnyByteSet(block < 0x24); }
 inline std::size_t FirstMayBeStop(Block block) { return FirstByteSet(block < 0x24); }
 
-// Sixteen zero bytes, then sixteen 0xFF: read from 16 - n, a block that
-// keeps the lanes from n on.
-inline constexpr std::array<unsigned char, 2 * kBlock> kLaneKeeper = {
+// A block of 0xFF, one of zero and one of 0xFF again: the blocks read from
+// it keep the lanes of a block before a place, or from it on.
+inline constexpr std::array<unsigned char, 3 * kBlock> kLaneMasks = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// 0xFF in the lanes before `end` (at most kBlock), zero from it on.
+inline Block LanesBefore(std::size_t end) {
+  Block lanes;
+  std::memcpy(&lanes, kLaneMasks.data() + kBlock - end, kBlock);
+  return lanes;
+}
+// 0xFF in the lanes from `first` (at most kBlock) on, zero before it.
 inline Block LanesFrom(std::size_t first) {
-  Block keep;
-  std::memcpy(&keep, kLaneKeeper.data() + kBlock - first, kBlock);
-  return keep;
+  Block lanes;
+  std::memcpy(&lanes, kLaneMasks.data() + 2 * kBlock - first, kBlock);
+  return lanes;
 }
 
 // The length of a text shorter than a block that the line's bytes before it
