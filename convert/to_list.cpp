@@ -44,8 +44,7 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, B
     const DataKind kind = database.kind;
     // The records that a line carries, a run at a time, up to each that none does.
     for (;;) {
-      const std::size_t carried = CarriedFromTheStart(records, kind);
-      if (lines) lines->Write(records.first(carried));
+      const std::size_t carried = lines ? lines->WriteCarried(records) : CarriedFromTheStart(records, kind);
       if (carried == records.size()) break;
       outcome.uncarried.push_back(*WhyNoLineCarries(records[carried], first + carried, kind));
       // A list refused for it is not drafted any further.

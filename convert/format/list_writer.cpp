@@ -91,8 +91,7 @@ void WriteSourceList(ByteSink& out, const PdbDatabase& db) {
   SourceLineWriter lines(out, db.kind);
   std::span<const PdbRecord> records = db.records;
   for (;;) {
-    const std::size_t carried = CarriedFromTheStart(records, db.kind);
-    lines.Write(records.first(carried));
+    const std::size_t carried = lines.WriteCarried(records);
     if (carried == records.size()) break;
     records = records.subspan(carried + 1);
   }

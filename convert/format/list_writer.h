@@ -132,7 +132,16 @@ class SourceLineWriter {
   // The lines of `records`, in order; only for records that a line carries
   // each. A run of lines is put in place one after another, with no check of
   // the room for each.
-  void Write(std::span<const PdbRecord> records);
+  void Write(std::span<const PdbRecord> records) {
+    PutLines(records, [](const PdbRecord&) { return true; });
+  }
+  // The lines of `records` from the first up to the first that no line
+  // carries; returns how many it wrote. Judged as each line is put, in the
+  // same loop.
+  std::size_t WriteCarried(std::span<const PdbRecord> records) {
+    const DataKind kind = kind_;
+    return PutLines(records, [kind](const PdbRecord& record) { return LineCarries(record, kind); });
+  }
   // The list's heading (ListHeadingFor), gathered with the lines after it.
   void WriteHeading(std::string_view heading) { lines_.Write(heading); }
   void Flush() { lines_.Flush(); }
@@ -142,6 +151,10 @@ class SourceLineWriter {
   static std::size_t PutSourceLine(char* at, const Record& record, DataKind kind);
 
  private:
+  // The lines of `records` from the first while `takes` says yes of each; how many.
+  template <typename Takes>
+  std::size_t PutLines(std::span<const PdbRecord> records, Takes takes);
+
   GatheredWrites lines_;  // each line is put in place
   DataKind kind_;
 };
@@ -191,22 +204,25 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
   return static_cast<std::size_t>(at - line);
 }
 
-inline void SourceLineWriter::Write(std::span<const PdbRecord> records) {
+template <typename Takes>
+std::size_t SourceLineWriter::PutLines(std::span<const PdbRecord> records, Takes takes) {
   const DataKind kind = kind_;
-  while (!records.empty()) {
+  std::size_t done = 0;
+  while (done < records.size()) {
     // As many lines as the room left surely holds.
     const std::size_t fit = lines_.RoomLeft() / kMaxSourceLineBytes;
     if (fit == 0) {
       lines_.Flush();
       continue;
     }
-    const std::span<const PdbRecord> run = records.first(std::min(fit, records.size()));
-    char* const start = lines_.Room(run.size() * kMaxSourceLineBytes);
+    const std::size_t end = std::min(records.size(), done + fit);
+    char* const start = lines_.Room((end - done) * kMaxSourceLineBytes);
     char* at = start;
-    for (const PdbRecord& record : run) at += PutSourceLine(at, record, kind);
+    while (done < end && takes(records[done])) at += PutSourceLine(at, records[done++], kind);
     lines_.Took(static_cast<std::size_t>(at - start));
-    records = records.subspan(run.size());
+    if (done < end) break;
   }
+  return done;
 }
 
 // The comment line at the top of the list: the kind and the database's name.
