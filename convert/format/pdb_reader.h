@@ -120,9 +120,11 @@ struct PdbDatabase : PdbSummary {
 // Where a strict reading takes a database's bytes from, front to back, once:
 // called with a count, the next `count` bytes, valid until the next call. A
 // source that ends before the size it was read for throws. A reading takes at
-// most kMostTakenAtOnce bytes at a time, but for a record longer than that.
+// most kMostTakenAtOnce bytes at a time, but for a record longer than that:
+// the records of a piece are held while it is read, and smaller pieces keep
+// the memory a reading touches, each page of it new to the process, small.
 using DatabaseSource = FunctionRef<std::string_view(std::size_t count)>;
-inline constexpr std::size_t kMostTakenAtOnce = std::size_t{32} * 1024;
+inline constexpr std::size_t kMostTakenAtOnce = std::size_t{8} * 1024;
 
 // The bytes of a whole database in memory; they must outlive it.
 class DatabaseBytes {
