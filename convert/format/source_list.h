@@ -15,6 +15,71 @@ namespace korvel {
 // cut into several pieces and each piece is judged as a line of its own.
 inline constexpr std::size_t kMaxPieceBytes = 639;
 
+// Blocks of bytes, for the scans that every line of every pass takes.
+namespace line_rules {
+
+// Sixteen bytes at once, by the vector extensions of GCC and Clang (SSE2 on
+// x86-64, NEON on ARM, SIMD128 in WebAssembly, plain words elsewhere).
+using Block = unsigned char __attribute__((vector_size(16)));
+inline constexpr std::size_t kBlock = sizeof(Block);
+
+inline Block BlockAt(std::string_view bytes, std::size_t at) {
+  Block block;
+  std::memcpy(&block, bytes.data() + at, kBlock);
+  return block;
+}
+
+// Four blocks as one: the least of each byte position, which lies below a
+// bound wherever one of the four bytes does.
+inline Block LeastOfFour(std::string_view bytes, std::size_t at) {
+  const Block a = BlockAt(bytes, at);
+  const Block b = BlockAt(bytes, at + kBlock);
+  const Block c = BlockAt(bytes, at + 2 * kBlock);
+  const Block d = BlockAt(bytes, at + 3 * kBlock);
+  const Block ab = a < b ? a : b;
+  const Block cd = c < d ? c : d;
+  return ab < cd ? ab : cd;
+}
+
+// A comparison of blocks gives 0xFF in each byte where it holds: its two
+// halves as words.
+template <typename Lanes>
+inline std::array<std::uint64_t, 2> HalvesOf(Lanes lanes) {
+  static_assert(sizeof lanes == 2 * sizeof(std::uint64_t));
+  std::array<std::uint64_t, 2> halves;
+  std::memcpy(halves.data(), &lanes, sizeof halves);
+  return halves;
+}
+
+// Whether a comparison holds in any byte.
+template <typename Lanes>
+inline bool AnyByteSet(Lanes lanes) {
+  const auto halves = HalvesOf(lanes);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Where a comparison first holds; kBlock where it never does.
+template <typename Lanes>
+inline std::size_t FirstByteSet(Lanes lanes) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  const auto halves = HalvesOf(lanes);
+  if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
+  if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
+  return kBlock;
+}
+
+// Where a comparison last holds; kBlock where it never does.
+template <typename Lanes>
+inline std::size_t LastByteSet(Lanes lanes) {
+  const auto halves = HalvesOf(lanes);
+  constexpr int kTopBit = 63;
+  if (halves[1] != 0) return 8 + static_cast<std::size_t>(kTopBit - std::countl_zero(halves[1])) / 8;
+  if (halves[0] != 0) return static_cast<std::size_t>(kTopBit - std::countl_zero(halves[0])) / 8;
+  return kBlock;
+}
+
+}  // namespace line_rules
+
 // The length of the piece at the start of `buffered`, as a 640-byte line
 // reader cuts it: through the first line feed, else kMaxPieceBytes, else,
 // where `atEnd` says nothing follows, all of it. 0 when nothing is left or the
@@ -28,13 +93,25 @@ inline std::size_t PieceLength(std::string_view buffered, bool atEnd) {
   return window == kMaxPieceBytes || atEnd ? window : 0;
 }
 
+// Where the last line feed of `bytes` lies, or npos: a block at a time from
+// its end, as a read of a list mostly ends inside a line.
+inline std::size_t LastLineFeed(std::string_view bytes) {
+  using line_rules::kBlock;
+  std::size_t end = bytes.size();
+  for (; end >= kBlock; end -= kBlock) {
+    const std::size_t last = line_rules::LastByteSet(line_rules::BlockAt(bytes, end - kBlock) == '\n');
+    if (last != kBlock) return end - kBlock + last;
+  }
+  return bytes.substr(0, end).rfind('\n');
+}
+
 // How much of `buffered`, which more bytes may follow, is whole pieces: up to
 // its last line feed, as every line feed ends a piece; without one in the last
 // piece's reach, as far as PieceLength cuts it. What is left is shorter than a
 // piece.
 inline std::size_t WholePiecesLength(std::string_view buffered) {
   const std::size_t reach = buffered.size() > kMaxPieceBytes ? buffered.size() - kMaxPieceBytes : 0;
-  if (const std::size_t lineFeed = buffered.substr(reach).rfind('\n'); lineFeed != std::string_view::npos) {
+  if (const std::size_t lineFeed = LastLineFeed(buffered.substr(reach)); lineFeed != std::string_view::npos) {
     return reach + lineFeed + 1;
   }
   std::size_t whole = 0;
@@ -98,56 +175,6 @@ inline constexpr std::array<bool, 256> kTextStops = [] {
   for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
   return stops;
 }();
-
-// Sixteen bytes at once, by the vector extensions of GCC and Clang (SSE2 on
-// x86-64, NEON on ARM, SIMD128 in WebAssembly, plain words elsewhere).
-using Block = unsigned char __attribute__((vector_size(16)));
-inline constexpr std::size_t kBlock = sizeof(Block);
-
-inline Block BlockAt(std::string_view bytes, std::size_t at) {
-  Block block;
-  std::memcpy(&block, bytes.data() + at, kBlock);
-  return block;
-}
-
-// Four blocks as one: the least of each byte position, which lies below a
-// bound wherever one of the four bytes does.
-inline Block LeastOfFour(std::string_view bytes, std::size_t at) {
-  const Block a = BlockAt(bytes, at);
-  const Block b = BlockAt(bytes, at + kBlock);
-  const Block c = BlockAt(bytes, at + 2 * kBlock);
-  const Block d = BlockAt(bytes, at + 3 * kBlock);
-  const Block ab = a < b ? a : b;
-  const Block cd = c < d ? c : d;
-  return ab < cd ? ab : cd;
-}
-
-// A comparison of blocks gives 0xFF in each byte where it holds: its two
-// halves as words.
-template <typename Lanes>
-inline std::array<std::uint64_t, 2> HalvesOf(Lanes lanes) {
-  static_assert(sizeof lanes == 2 * sizeof(std::uint64_t));
-  std::array<std::uint64_t, 2> halves;
-  std::memcpy(halves.data(), &lanes, sizeof halves);
-  return halves;
-}
-
-// Whether a comparison holds in any byte.
-template <typename Lanes>
-inline bool AnyByteSet(Lanes lanes) {
-  const auto halves = HalvesOf(lanes);
-  return (halves[0] | halves[1]) != 0;
-}
-
-// Where a comparison first holds; kBlock where it never does.
-template <typename Lanes>
-inline std::size_t FirstByteSet(Lanes lanes) {
-  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-  const auto halves = HalvesOf(lanes);
-  if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
-  if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
-  return kBlock;
-}
 
 // Bytes below 0x24 ("#", the highest stop byte) may stop a text; letters and
 // Shift-JIS bytes all lie above it.

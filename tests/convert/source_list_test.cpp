@@ -121,6 +121,23 @@ TEST(TextOf, ShortTextsNearTheLineEndStopAtTheirFirstStopByte) {
   }
 }
 
+// The last line feed, searched a block at a time from the end: one or two
+// of them at every place of texts of every length around a few blocks.
+TEST(LastLineFeed, IsFoundWhereverItLies) {
+  for (std::size_t size = 0; size < 70; ++size) {
+    const std::string none(size, 'x');
+    ASSERT_EQ(LastLineFeed(none), std::string_view::npos) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string one = none;
+      one[at] = '\n';
+      ASSERT_EQ(LastLineFeed(one), at) << "one at " << at << " of " << size;
+      std::string two = one;
+      two[at / 2] = '\n';
+      ASSERT_EQ(LastLineFeed(two), at) << "two, the last at " << at << " of " << size;
+    }
+  }
+}
+
 TEST(RecordLineRules, TextIsAtMost626BytesOfAPiece) {
   const std::string piece = "1975/08/25 a " + std::string(kMaxPieceBytes - 13, 'x');
   EXPECT_EQ(TextOf(SourceLine(piece), DataKind::Anniversary).size(), 626U);
