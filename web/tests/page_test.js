@@ -164,6 +164,8 @@ for (const [locale, nativeLocale] of [
     await Settled(page.locator("#source-name"), "☃.tbl");
     assert.equal(await page.locator("#db-name").inputValue(), "☃");
     await page.locator("#convert").click();
+    // The page converts after it has painted its busy caption.
+    await Settled(page.locator("#convert-message"));
     const refusal = NativeRefusal(tbl2pdb, ["-n", "☃", friends], nativeLocale);
     assert.equal(await page.locator("#convert-message").textContent(), refusal);
     assert.equal(await page.locator("#convert-message").getAttribute("role"), "alert");
