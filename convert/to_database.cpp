@@ -19,9 +19,7 @@ template <typename OnRecord>
 PassSummary ReadPass(ListSource& source, DataKind kind, OnRecord onRecord) {
   PassSummary summary;
   const std::unique_ptr<ListPass> pass = source.Pass();
-  ForEachRecordPiece(*pass, [&](std::string_view piece) {
-    const SourceLine line(piece);
-    const std::string_view text = TextOf(line, kind);
+  ForEachRecordLine(*pass, kind, [&](const SourceLine& line, std::string_view text) {
     Add(summary, text.size());
     onRecord(line, text);
   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -40,15 +41,64 @@ class ListPass {
   std::string_view run_;
 };
 
-// Calls `onRecordPiece` with each piece of `pass` that starts a record line,
-// passing over the others.
-template <class OnRecordPiece>
-void ForEachRecordPiece(ListPass& pass, OnRecordPiece onRecordPiece) {
+// A record line's piece, cut off the front of `run` as ListPass::TakePiece would cut
+// it, and its text for `kind`, as TextOf would find it there.
+struct RecordPiece {
+  std::string_view piece;
+  std::string_view text;
+};
+
+// The piece ends at its first line feed, a stop byte of the text too. So
+// where no line feed comes before the text column, one scan from the column
+// finds the text's end, and the piece's is at that byte or mostly just after
+// it (CR LF): the line's bytes are looked at once. `run` holds whole pieces
+// and starts with a record line's.
+[[gnu::always_inline]] inline RecordPiece TakeRecordPiece(std::string_view& run, DataKind kind) {
+  using line_rules::BlockAt;
+  using line_rules::kBlock;
+  // Every text column lies within the first two blocks, and the block that
+  // starts a text within the first three.
+  const bool lineFeedInFirstBlock = run.size() < 3 * kBlock || line_rules::AnyByteSet(BlockAt(run, 0) == '\n');
+  const std::size_t column = lineFeedInFirstBlock ? 0 : TextColumnOf(SourceLine(run), kind);
+  if (lineFeedInFirstBlock || column == std::string_view::npos ||
+      (column > kBlock && line_rules::AnyByteSet(BlockAt(run, column - kBlock) == '\n'))) {
+    const SourceLine line(ListPass::TakePiece(run));
+    return {line.bytes(), TextOf(line, kind)};
+  }
+  const char* const line = run.data();
+  const std::size_t window = run.size() < kMaxPieceBytes ? run.size() : kMaxPieceBytes;
+  // Most texts are short: the block that starts one most often ends it too.
+  std::size_t textEnd = column + line_rules::FirstMayBeStop(BlockAt(run, column));
+  if (textEnd == column + kBlock || !line_rules::kTextStops[static_cast<unsigned char>(line[textEnd])]) {
+    textEnd = column + TextLength(std::string_view(line + column, window - column));
+  }
+  std::size_t pieceEnd = window;
+  if (textEnd < window) {
+    if (line[textEnd] == '\n') {
+      pieceEnd = textEnd + 1;
+    } else if (line[textEnd] == '\r' && textEnd + 1 < window && line[textEnd + 1] == '\n') {
+      pieceEnd = textEnd + 2;
+    } else if (const void* lineFeed = std::memchr(line + textEnd + 1, '\n', window - textEnd - 1)) {
+      pieceEnd = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - line) + 1;
+    }
+  }
+  run = std::string_view(line + pieceEnd, run.size() - pieceEnd);
+  return {std::string_view(line, pieceEnd), std::string_view(line + column, textEnd - column)};
+}
+
+// Calls `onRecord` with each record line of `pass` (its piece as a
+// SourceLine) and its text for `kind`, passing over the other pieces.
+template <class OnRecord>
+void ForEachRecordLine(ListPass& pass, DataKind kind, OnRecord onRecord) {
   std::string_view run;
   while (pass.NextRun(run)) {
     while (!run.empty()) {
-      const std::string_view piece = ListPass::TakePiece(run);
-      if (StartsRecordLine(piece.front())) onRecordPiece(piece);
+      if (!StartsRecordLine(run.front())) {
+        ListPass::TakePiece(run);
+        continue;
+      }
+      const RecordPiece record = TakeRecordPiece(run, kind);
+      onRecord(SourceLine(record.piece), record.text);
     }
   }
 }

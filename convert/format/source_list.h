@@ -237,10 +237,10 @@ inline std::uint8_t MonthOf(const SourceLine& line) {
 inline std::uint8_t DayOf(const SourceLine& line) { return line_rules::TwoDigitField(line, line_rules::kDayColumn); }
 
 // The length of the text at the start of `rest`: up to its first space, tab,
-// CR, LF, "#" or zero byte. Sixty-four bytes at a time while none lies below
-// 0x24, then sixteen, going to each such byte to see whether it stops the
-// text (a control or "!" does not); the last few bytes as one block where
-// they can, else one by one.
+// CR, LF, "#" or zero byte. Sixty-four bytes at a time while none lies
+// below 0x24, then sixteen, going to each such byte to see
+// whether it stops the text (a control or "!" does not); the last few bytes
+// in the block that ends `rest` where it has one, else one by one.
 inline std::size_t TextLength(std::string_view rest) {
   using line_rules::kBlock;
   const std::size_t size = rest.size();
@@ -255,13 +255,24 @@ inline std::size_t TextLength(std::string_view rest) {
     if (line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) return length;
     ++length;
   }
-  // The last few bytes at once where the block that ends `rest` holds none
-  // below 0x24, as a text read from a database runs to its end.
-  if (size >= kBlock && length < size && !line_rules::MayHoldStop(line_rules::BlockAt(rest, size - kBlock))) {
-    return size;
-  }
+  // The last few bytes in the block that ends `rest`, where it has one.
+  if (size >= kBlock && length < size) return length + line_rules::ShortTextLength(rest.data() + size, size - length);
   while (length < size && !line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
   return length;
+}
+
+// Where a record line's text begins for `kind`; npos for Other, which has none.
+[[gnu::always_inline]] inline std::size_t TextColumnOf(const SourceLine& line, DataKind kind) {
+  switch (kind) {
+    case DataKind::Birthday:
+      return kBirthdayTextColumn;
+    case DataKind::Anniversary:
+      return line.at(line_rules::kAnniversaryFlagColumn) == 'b' ? line_rules::kFlaggedAnniversaryTextColumn
+                                                                : kAnniversaryTextColumn;
+    case DataKind::Other:
+      break;
+  }
+  return std::string_view::npos;
 }
 
 // The record's text: from the kind's text column to the first space, tab, CR, LF,
@@ -270,18 +281,7 @@ inline std::size_t TextLength(std::string_view rest) {
 // Always inlined: in a pass's loop the kind is the same for every line, and
 // the choice of column goes out of the loop.
 [[gnu::always_inline]] inline std::string_view TextOf(const SourceLine& line, DataKind kind) {
-  std::size_t column = 0;
-  switch (kind) {
-    case DataKind::Birthday:
-      column = kBirthdayTextColumn;
-      break;
-    case DataKind::Anniversary:
-      column = line.at(line_rules::kAnniversaryFlagColumn) == 'b' ? line_rules::kFlaggedAnniversaryTextColumn
-                                                                  : kAnniversaryTextColumn;
-      break;
-    case DataKind::Other:
-      return {};
-  }
+  const std::size_t column = TextColumnOf(line, kind);
   const std::string_view bytes = line.bytes();
   if (column >= bytes.size()) return {};
   const std::string_view rest = bytes.substr(column);

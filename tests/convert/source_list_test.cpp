@@ -5,10 +5,12 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/cp932.h"
 #include "convert/files/file_io.h"
+#include "convert/format/list_source.h"
 #include "tests/support/test_files.h"
 
 namespace korvel {
@@ -241,6 +243,63 @@ TEST(SourceFile, LaterPassesOfASpooledListGiveItsRecordPiecesAsTheFirstPassCutTh
   EXPECT_EQ(PiecesOf(*source.Pass()), pieces);
   EXPECT_EQ(PiecesOf(*source.Pass()), recordPieces);
   EXPECT_EQ(PiecesOf(*source.Pass()), recordPieces);
+}
+
+// Record lines of every shape that the one look at a line takes apart: a
+// line feed at every place before the text columns, and after them each stop
+// byte (a CR with and without a line feed) and the bytes below 0x24 that do
+// not stop a text; the "b" flag; texts up to and past a piece's end; no line
+// feed at the end.
+std::string ListOfRecordShapes() {
+  const std::string filler =
+      "\x93\x63"
+      "AB!\x01\x82\xA0"
+      "xyz$"
+      "0123456789";
+  std::string list;
+  for (const std::string head : {"1975/08/25 xx ", "2001/04/01 b 0123456789 ", "2001/04/01 a ", "?"}) {
+    for (std::size_t cut = 1; cut < head.size(); ++cut) list.append(head, 0, cut).append("\n");
+    // Every length near the start and near a piece's end.
+    for (std::size_t length = 0; length < 660; length += length < 80 || length >= 600 ? 1 : 37) {
+      std::string text;
+      while (text.size() < length) text += filler[(text.size() * 7 + length) % filler.size()];
+      for (const std::string& ending :
+           {"\n"s, "\r\n"s, "\r"s, " memo\r\n"s, "#\n"s, "\t\r\n"s, "\0x\n"s, "\r\r\n"s, "# and no line feed"s}) {
+        list.append(head).append(text).append(ending);
+      }
+      list.append("# a comment\r\n");
+    }
+  }
+  return list + "1975/08/25 xx last";
+}
+
+std::vector<std::pair<std::string, std::string>> RecordLinesOf(ListPass& pass, DataKind kind) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  ForEachRecordLine(pass, kind,
+                    [&](const SourceLine& line, std::string_view text) { lines.emplace_back(line.bytes(), text); });
+  return lines;
+}
+
+TEST(ForEachRecordLine, CutsPiecesAndFindsTextsAsTheLineRulesDo) {
+  const std::string list = ListOfRecordShapes();
+  const test::TempDir dir;
+  test::WriteFile(dir / "shapes.tbl", list);
+  for (const DataKind kind : {DataKind::Birthday, DataKind::Anniversary, DataKind::Other}) {
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const std::string& piece : ReferencePieces(list)) {
+      if (StartsRecordLine(piece.front())) expected.emplace_back(piece, TextOf(SourceLine(piece), kind));
+    }
+    ListBytes bytes(list);
+    const std::vector<std::pair<std::string, std::string>> inMemory = RecordLinesOf(*bytes.Pass(), kind);
+    LineReader reader(dir / "shapes.tbl");
+    const std::vector<std::pair<std::string, std::string>> fromFile = RecordLinesOf(reader, kind);
+    ASSERT_EQ(inMemory.size(), expected.size());
+    ASSERT_EQ(fromFile.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(inMemory[i], expected[i]) << "record line " << i << ", kind " << static_cast<int>(kind);
+      ASSERT_EQ(fromFile[i], expected[i]) << "record line " << i << ", kind " << static_cast<int>(kind);
+    }
+  }
 }
 
 }  // namespace
