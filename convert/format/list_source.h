@@ -76,7 +76,7 @@ struct RecordPiece {
   if (textEnd < window) {
     if (line[textEnd] == '\n') {
       pieceEnd = textEnd + 1;
-    } else if (line[textEnd] == '\r' && textEnd + 1 < window && line[textEnd + 1] == '\n') {
+    } else if (textEnd + 1 < window && std::memcmp(line + textEnd, "\r\n", 2) == 0) {
       pieceEnd = textEnd + 2;
     } else if (const void* lineFeed = std::memchr(line + textEnd + 1, '\n', window - textEnd - 1)) {
       pieceEnd = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - line) + 1;
