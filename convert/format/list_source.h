@@ -56,9 +56,9 @@ struct RecordPiece {
 [[gnu::always_inline]] inline RecordPiece TakeRecordPiece(std::string_view& run, DataKind kind) {
   using line_rules::BlockAt;
   using line_rules::kBlock;
-  // Every text column lies within the first two blocks, and the block that
-  // starts a text within the first three.
-  const bool lineFeedInFirstBlock = run.size() < 3 * kBlock || line_rules::AnyByteSet(BlockAt(run, 0) == '\n');
+  // Every text column lies within the first two blocks, and the two blocks
+  // that start a text within the first four.
+  const bool lineFeedInFirstBlock = run.size() < 4 * kBlock || line_rules::AnyByteSet(BlockAt(run, 0) == '\n');
   const std::size_t column = lineFeedInFirstBlock ? 0 : TextColumnOf(SourceLine(run), kind);
   if (lineFeedInFirstBlock || column == std::string_view::npos ||
       (column > kBlock && line_rules::AnyByteSet(BlockAt(run, column - kBlock) == '\n'))) {
@@ -67,9 +67,10 @@ struct RecordPiece {
   }
   const char* const line = run.data();
   const std::size_t window = run.size() < kMaxPieceBytes ? run.size() : kMaxPieceBytes;
-  // Most texts are short: the block that starts one most often ends it too.
+  // Most texts are short: one of the two blocks that start one most often ends it too.
   std::size_t textEnd = column + line_rules::FirstMayBeStop(BlockAt(run, column));
-  if (textEnd == column + kBlock || !line_rules::kTextStops[static_cast<unsigned char>(line[textEnd])]) {
+  if (textEnd == column + kBlock) textEnd += line_rules::FirstMayBeStop(BlockAt(run, textEnd));
+  if (textEnd == column + 2 * kBlock || !line_rules::kTextStops[static_cast<unsigned char>(line[textEnd])]) {
     textEnd = column + TextLength(std::string_view(line + column, window - column));
   }
   std::size_t pieceEnd = window;

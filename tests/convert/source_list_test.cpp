@@ -251,26 +251,34 @@ TEST(SourceFile, LaterPassesOfASpooledListGiveItsRecordPiecesAsTheFirstPassCutTh
 // not stop a text; the "b" flag; texts up to and past a piece's end; no line
 // feed at the end.
 std::string ListOfRecordShapes() {
-  const std::string filler =
+  // Texts of bytes above 0x24 alone, and texts among whose bytes lie "!" and
+  // a control byte.
+  const std::string fillers[] = {
+      "\x93\x63"
+      "AB\x82\xA0"
+      "xyz$"
+      "0123456789",
       "\x93\x63"
       "AB!\x01\x82\xA0"
-      "xyz$"
-      "0123456789";
+      "xyz$"};
   std::string list;
   for (const std::string head : {"1975/08/25 xx ", "2001/04/01 b 0123456789 ", "2001/04/01 a ", "?"}) {
     for (std::size_t cut = 1; cut < head.size(); ++cut) list.append(head, 0, cut).append("\n");
     // Every length near the start and near a piece's end.
     for (std::size_t length = 0; length < 660; length += length < 80 || length >= 600 ? 1 : 37) {
-      std::string text;
-      while (text.size() < length) text += filler[(text.size() * 7 + length) % filler.size()];
-      for (const std::string& ending :
-           {"\n"s, "\r\n"s, "\r"s, " memo\r\n"s, "#\n"s, "\t\r\n"s, "\0x\n"s, "\r\r\n"s, "# and no line feed"s}) {
-        list.append(head).append(text).append(ending);
+      for (const std::string& filler : fillers) {
+        std::string text;
+        while (text.size() < length) text += filler[(text.size() * 7 + length) % filler.size()];
+        for (const std::string& ending :
+             {"\n"s, "\r\n"s, "\r"s, " memo\r\n"s, "#\n"s, "\t\r\n"s, "\0x\n"s, "\r\r\n"s, "# and no line feed"s}) {
+          list.append(head).append(text).append(ending);
+        }
+        list.append("# a comment\r\n");
       }
-      list.append("# a comment\r\n");
     }
   }
-  return list + "1975/08/25 xx last";
+  // The last line is shorter than the blocks that the look at a text takes.
+  return list + "1975/08/25 xx the last, with no line feed";
 }
 
 std::vector<std::pair<std::string, std::string>> RecordLinesOf(ListPass& pass, DataKind kind) {
