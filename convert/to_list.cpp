@@ -6,32 +6,9 @@
 #include "convert/error.h"
 
 namespace korvel {
-namespace {
-
-// Two readings that agree on it hold their records where the other does, each
-// with a text as long: the second then writes the lines the first judged.
-class LayoutDigest {
- public:
-  // One multiplication a record, as each waits for the one before.
-  void Add(std::span<const PdbRecord> records) {
-    std::uint64_t value = value_;
-    for (const PdbRecord& record : records) {
-      value = (value ^ (std::uint64_t{record.offset} << 32 ^ record.text.size())) * kPrime;
-    }
-    value_ = value;
-  }
-  std::uint64_t value() const { return value_; }
-
- private:
-  static constexpr std::uint64_t kPrime = 1099511628211ULL;
-  std::uint64_t value_ = 14695981039346656037ULL;
-};
-
-}  // namespace
 
 ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, ByteSink* draft) {
   ListOutcome outcome;
-  LayoutDigest digest;
   // Made at the first record, when the heading and the kind are known.
   std::optional<SourceLineWriter> lines;
   const auto startDraft = [&](const PdbSummary& database) {
@@ -40,7 +17,6 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, B
   };
   outcome.database = read([&](const PdbSummary& database, std::size_t first, std::span<const PdbRecord> records) {
     if (draft && !lines) startDraft(database);
-    digest.Add(records);
     const DataKind kind = database.kind;
     // The records that a line carries, a run at a time, up to each that none does.
     for (;;) {
@@ -56,7 +32,6 @@ ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, B
       first += carried + 1;
     }
   });
-  outcome.layoutDigest = digest.value();
   outcome.written = outcome.uncarried.empty() || policy == UncarriedPolicy::LeaveOut;
   if (draft && outcome.written) {
     if (!lines) startDraft(outcome.database);
@@ -74,10 +49,8 @@ void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const st
   const DataKind kind = judged.database.kind;
   SourceLineWriter lines(out, kind);
   lines.WriteHeading(ListHeadingFor(judged.database));
-  LayoutDigest digest;
   std::size_t next = 0;  // the next uncarried record the first reading found
   const PdbSummary again = read([&](const PdbSummary&, std::size_t first, std::span<const PdbRecord> records) {
-    digest.Add(records);
     // The records up to each that the first reading found uncarried, which is left out.
     for (;;) {
       const bool leftOut = next < judged.uncarried.size() && judged.uncarried[next].index < first + records.size();
@@ -93,7 +66,7 @@ void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const st
       first += count + 1;
     }
   });
-  const bool same = digest.value() == judged.layoutDigest && again.kind == kind &&
+  const bool same = again.layoutDigest == judged.database.layoutDigest && again.kind == kind &&
                     again.header.recordCount == judged.database.header.recordCount &&
                     again.header.name == judged.database.header.name;
   if (!same) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});

@@ -36,7 +36,6 @@ struct ListOutcome {
   PdbSummary database;
   std::vector<UncarriedRecord> uncarried;  // in file order
   bool written = false;                    // false only when Refuse met an uncarried record
-  std::uint64_t layoutDigest = 0;          // of the records' offsets and text lengths, for the second reading
 };
 
 // One strict reading of a database from its start (ReadPdb over a file or

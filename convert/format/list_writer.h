@@ -82,25 +82,27 @@ std::array<char, 2> TwoDigitBytesFor(std::uint8_t value);
 
 // Where the list writes the text of `kind`: an anniversary's line never
 // carries the "b" that would move it.
-inline std::size_t WrittenTextColumn(DataKind kind) {
+constexpr std::size_t WrittenTextColumn(DataKind kind) {
   return kind == DataKind::Anniversary ? kAnniversaryTextColumn : kBirthdayTextColumn;
 }
 
 // The longest text a line of `kind` carries in one piece.
-inline std::size_t MaxLineTextBytes(DataKind kind) { return kMaxPieceBytes - WrittenTextColumn(kind); }
+constexpr std::size_t MaxLineTextBytes(DataKind kind) { return kMaxPieceBytes - WrittenTextColumn(kind); }
+static_assert(kMostPlainTextBytes <= MaxLineTextBytes(DataKind::Birthday) &&
+              kMostPlainTextBytes <= MaxLineTextBytes(DataKind::Anniversary));
 
 // Whether a line carries a record whose year holds a line feed: only the
 // short line that ended there.
 bool IsShortLine(const Record& record);
 
 // Whether a line carries the record: WhyNoLineCarries without the why.
-// Inline, as it runs once a record in every reading; a text that the reading
-// found above the stop bytes is not looked at again.
+// Inline, as it runs once a record in every reading; a record that the
+// reading found plain is not looked at again.
 inline bool LineCarries(const PdbRecord& record, DataKind kind) {
+  if (record.plain) return true;
   if (!StartsRecordLine(record.year[0])) return false;
   if (record.year[1] == '\n' || record.year[2] == '\n' || record.year[3] == '\n') return IsShortLine(record);
-  const bool whole = record.textAboveStops || TextLength(record.text) == record.text.size();
-  return whole && record.text.size() <= MaxLineTextBytes(kind);
+  return record.text.size() <= MaxLineTextBytes(kind) && TextLength(record.text) == record.text.size();
 }
 
 // nullopt when a line carries the record.
@@ -151,6 +153,20 @@ class SourceLineWriter {
   static std::size_t PutSourceLine(char* at, const Record& record, DataKind kind);
 
  private:
+  // What a plain line of the kind holds around its date (PutPlainLine).
+  struct PlainLayout {
+    std::size_t textColumn;
+    std::uint64_t mark;       // the line's bytes 8 to 15 between the day and the text
+    std::uint64_t textLanes;  // and those of them that are the text's
+  };
+  static constexpr PlainLayout PlainLayoutOf(DataKind kind);
+  // PutSourceLine for a record that the reading found plain, with a text that
+  // reaches the line's sixteenth byte; returns the line's end.
+  static char* PutPlainLine(char* line, const PdbRecord& record, const PlainLayout& layout);
+  // PutLines for the writer's kind, a constant in each line.
+  template <DataKind Kind, typename Takes>
+  std::size_t PutLinesOf(std::span<const PdbRecord> records, Takes takes);
+
   // The lines of `records` from the first while `takes` says yes of each; how many.
   template <typename Takes>
   std::size_t PutLines(std::span<const PdbRecord> records, Takes takes);
@@ -165,6 +181,26 @@ namespace list_rules {
 // line ended (IsShortLine); 0 for any other record.
 std::size_t PutShortLine(char* line, const Record& record);
 
+static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+
+template <typename Bytes>
+inline std::uint64_t WordOf(const Bytes& bytes) {
+  std::uint64_t value = 0;
+  std::memcpy(&value, bytes.data(), sizeof bytes);
+  return value;
+}
+
+// A line's first eight bytes: the year, the month and their slashes.
+inline std::uint64_t DateWord(const Record& record) {
+  constexpr std::uint64_t kSlashes = std::uint64_t{'/'} << 32 | std::uint64_t{'/'} << 56;
+  return WordOf(record.year) | WordOf(kTwoDigitBytes[record.month]) << 40 | kSlashes;
+}
+
+// The day, as the lowest two bytes of the line's next eight.
+inline std::uint64_t DayWord(const Record& record) { return WordOf(kTwoDigitBytes[record.day]); }
+
+inline void PutWord(char* at, std::uint64_t word) { std::memcpy(at, &word, sizeof word); }
+
 }  // namespace list_rules
 
 inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Record& record, DataKind kind) {
@@ -176,21 +212,11 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
   // 13. The date and the mark go in two stores of eight bytes, put together
   // in registers; the line has room, and the text or the line feed
   // overwrites what lies past the mark.
-  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
   const bool anniversary = kind == DataKind::Anniversary;
-  const auto word = [](const auto& bytes) {
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes.data(), sizeof bytes);
-    return value;
-  };
-  constexpr std::uint64_t kSlashes = std::uint64_t{'/'} << 32 | std::uint64_t{'/'} << 56;
-  const std::uint64_t date = word(record.year) | word(list_rules::kTwoDigitBytes[record.month]) << 40 | kSlashes;
   constexpr std::uint64_t kBirthdayMark = std::uint64_t{0x20787820} << 16;     // " xx "
   constexpr std::uint64_t kAnniversaryMark = std::uint64_t{0x20206120} << 16;  // " a  "
-  const std::uint64_t dayAndMark =
-      word(list_rules::kTwoDigitBytes[record.day]) | (anniversary ? kAnniversaryMark : kBirthdayMark);
-  std::memcpy(line, &date, sizeof date);
-  std::memcpy(line + sizeof date, &dayAndMark, sizeof dayAndMark);
+  list_rules::PutWord(line, list_rules::DateWord(record));
+  list_rules::PutWord(line + 8, list_rules::DayWord(record) | (anniversary ? kAnniversaryMark : kBirthdayMark));
   const std::size_t textColumn = WrittenTextColumn(kind);
   // An empty text leaves no trailing blank: its column then lies past the
   // line's end, which reads as an empty text just the same.
@@ -204,9 +230,50 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
   return static_cast<std::size_t>(at - line);
 }
 
+constexpr SourceLineWriter::PlainLayout SourceLineWriter::PlainLayoutOf(DataKind kind) {
+  if (kind == DataKind::Anniversary) {
+    return {kAnniversaryTextColumn, std::uint64_t{0x206120} << 16, ~std::uint64_t{0} << 40};  // " a "
+  }
+  return {kBirthdayTextColumn, std::uint64_t{0x20787820} << 16, ~std::uint64_t{0} << 48};  // " xx "
+}
+
+// The text goes first, in blocks of 16 bytes where it is short enough: the
+// last block ends with the text, and for a text shorter than a block reaches
+// back into its record's fixed fields, which lands before the text's column.
+// The line's first 16 bytes then overwrite that, the text's first bytes
+// among them, taken from the eight bytes of the record that end with them.
+inline char* SourceLineWriter::PutPlainLine(char* const line, const PdbRecord& record, const PlainLayout& layout) {
+  using line_rules::kBlock;
+  constexpr std::size_t kHead = 16;  // the two words of the date and the mark
+  const char* const text = record.text.data();
+  const std::size_t count = record.text.size();
+  char* const textAt = line + layout.textColumn;
+  if (count > 2 * kBlock) {
+    std::memcpy(textAt, text, count);
+  } else {
+    if (count > kBlock) std::memcpy(textAt, text, kBlock);
+    std::memcpy(textAt + count - kBlock, text + count - kBlock, kBlock);
+  }
+  std::uint64_t head;
+  std::memcpy(&head, text + (kHead - layout.textColumn) - sizeof head, sizeof head);
+  list_rules::PutWord(line, list_rules::DateWord(record));
+  list_rules::PutWord(line + 8, list_rules::DayWord(record) | layout.mark | (head & layout.textLanes));
+  textAt[count] = '\n';
+  return textAt + count + 1;
+}
+
 template <typename Takes>
 std::size_t SourceLineWriter::PutLines(std::span<const PdbRecord> records, Takes takes) {
-  const DataKind kind = kind_;
+  if (kind_ == DataKind::Anniversary) return PutLinesOf<DataKind::Anniversary>(records, takes);
+  return PutLinesOf<DataKind::Birthday>(records, takes);
+}
+
+template <DataKind Kind, typename Takes>
+std::size_t SourceLineWriter::PutLinesOf(std::span<const PdbRecord> records, Takes takes) {
+  constexpr DataKind kind = Kind;
+  constexpr PlainLayout layout = PlainLayoutOf(kind);
+  // A plain text at least this long fills the line's first 16 bytes.
+  constexpr std::size_t plainFrom = 16 - layout.textColumn;
   std::size_t done = 0;
   while (done < records.size()) {
     // As many lines as the room left surely holds.
@@ -218,7 +285,16 @@ std::size_t SourceLineWriter::PutLines(std::span<const PdbRecord> records, Takes
     const std::size_t end = std::min(records.size(), done + fit);
     char* const start = lines_.Room((end - done) * kMaxSourceLineBytes);
     char* at = start;
-    while (done < end && takes(records[done])) at += PutSourceLine(at, records[done++], kind);
+    for (; done < end; ++done) {
+      const PdbRecord& record = records[done];
+      if (record.plain && record.text.size() >= plainFrom) {
+        at = PutPlainLine(at, record, layout);
+      } else if (takes(record)) {
+        at += PutSourceLine(at, record, kind);
+      } else {
+        break;
+      }
+    }
     lines_.Took(static_cast<std::size_t>(at - start));
     if (done < end) break;
   }

@@ -22,6 +22,7 @@ constexpr std::size_t kSortInfoOffset = 56;
 constexpr std::size_t kUniqueIdSeedOffset = 68;
 constexpr std::size_t kNextRecordListOffset = 72;
 constexpr std::uint16_t kResourceDatabaseAttribute = 0x0001;
+constexpr std::size_t kYearOffset = 2;
 constexpr std::size_t kUnassignedOffset = 7;
 constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
 
@@ -129,6 +130,18 @@ ErrorDetails FaultDetails(const std::filesystem::path& file, const PdbFaultDetai
                      {"fieldBytes", Number(kNameFieldBytes)}}};
 }
 
+// PdbSummary::layoutDigest: one multiplication a number, as each waits for
+// the one before.
+class LayoutDigest {
+ public:
+  void Add(std::uint64_t number) { value_ = (value_ ^ number) * kPrime; }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  static constexpr std::uint64_t kPrime = 1099511628211ULL;
+  std::uint64_t value_ = 14695981039346656037ULL;
+};
+
 // Reads one file's bytes front to back; every check that fails throws with
 // the file's name.
 class StrictReader {
@@ -146,7 +159,7 @@ class StrictReader {
     db.header = ReadHeader();
     db.kind = KindOf(db.header);
     ListFlags flags;
-    const std::vector<std::uint32_t> starts = ReadRecordList(db.header, flags);
+    const std::vector<std::uint32_t> starts = ReadRecordList(db.header, flags, db.layoutDigest);
     const std::size_t records = starts.size() - 1;
     CheckInfoBlocks(db.header, starts);
     if (records > 0) Skip(starts.front() - ListEnd(db.header));
@@ -156,11 +169,7 @@ class StrictReader {
       const std::size_t end = EndOfRecordsTakenAtOnce(starts, k);
       const std::uint32_t from = starts[k];
       const std::string_view taken = Take(starts[end] - from);
-      for (std::size_t i = k; i < end; ++i) {
-        const std::uint32_t offset = starts[i];
-        const std::string_view bytes(taken.data() + (offset - from), starts[i + 1] - offset);
-        ReadRecord(i, offset, bytes, unassignedSet, run[i - k]);
-      }
+      ReadRecords(std::span(starts).subspan(k, end - k + 1), k, taken.data(), unassignedSet, run.data());
       visit(db, k, std::span(run).first(end - k));
       k = end;
     }
@@ -261,7 +270,7 @@ class StrictReader {
   // The records' offsets, checked entry by entry, and after them the file's
   // end: record k ends where k + 1 starts. The list is taken in pieces, so
   // that the buffer under the source stays small.
-  std::vector<std::uint32_t> ReadRecordList(const PdbHeader& header, ListFlags& flags) {
+  std::vector<std::uint32_t> ReadRecordList(const PdbHeader& header, ListFlags& flags, std::uint64_t& layoutDigest) {
     const std::uint64_t listEnd = ListEnd(header);
     if (listEnd > fileBytes_) {
       Fail({.fault = PdbFault::RecordListPastEnd,
@@ -273,8 +282,8 @@ class StrictReader {
     constexpr std::size_t kEntriesAtOnce = kMostTakenAtOnce / kRecordEntryBytes;
     std::vector<std::uint32_t> offsets(std::size_t{header.recordCount} + 1);
     std::uint64_t lowest = listEnd;  // where the next record may start
-    std::uint64_t attributes = 0;
-    std::uint64_t uniqueIds = 0;
+    std::uint64_t attributesAndIds = 0;
+    LayoutDigest digest;
     for (std::size_t first = 0; first < header.recordCount; first += kEntriesAtOnce) {
       const std::size_t count = std::min<std::size_t>(header.recordCount - first, kEntriesAtOnce);
       const std::string_view piece = Take(std::uint64_t{kRecordEntryBytes} * count);
@@ -282,16 +291,18 @@ class StrictReader {
         // The offset, the attributes byte and the unique ID's three bytes.
         const std::uint64_t entry = BigEndian<kRecordEntryBytes>(piece, kRecordEntryBytes * i);
         const auto offset = static_cast<std::uint32_t>(entry >> 32);
-        attributes |= entry & 0xFF000000;
-        uniqueIds |= entry & 0x00FFFFFF;
+        attributesAndIds |= entry;
         if (offset < lowest || offset >= fileBytes_) FailEntry(first + i, offset, listEnd, lowest - 1);
         offsets[first + i] = offset;
+        digest.Add(offset);
         lowest = std::uint64_t{offset} + 1;
       }
     }
     offsets.back() = static_cast<std::uint32_t>(fileBytes_);  // at most kMaxPdbFileBytes
-    flags.attributes = attributes != 0;
-    flags.uniqueIds = uniqueIds != 0;
+    digest.Add(fileBytes_);
+    layoutDigest = digest.value();
+    flags.attributes = (attributesAndIds & 0xFF000000) != 0;
+    flags.uniqueIds = (attributesAndIds & 0x00FFFFFF) != 0;
     return offsets;
   }
 
@@ -337,12 +348,65 @@ class StrictReader {
     return std::max(first + 1, static_cast<std::size_t>(startsPast - starts.begin()) - 1);
   }
 
-  // Checks the record `k` of `record.size()` bytes at `offset`, which holds
-  // its fixed fields and its text ending in the one zero byte, its last, and
-  // puts it in `result`: in place, as a record built apart and copied costs
-  // more than its checks, its parts stored small and loaded large.
-  void ReadRecord(std::size_t k, std::uint32_t offset, std::string_view record, bool& unassignedSet,
-                  PdbRecord& result) const {
+  // Checks the records that start at `starts` but the last, which holds where
+  // the last record ends, from record `first` on, whose bytes lie one after
+  // another from `bytes`, and puts them in `results`: in place, as a record
+  // built apart and copied costs more than its checks. Each holds its fixed
+  // fields and its text ending in the one zero byte, its last. A record as the
+  // converter writes it, which a line carries as it stands, is judged in a
+  // few comparisons of whole blocks; any other is judged field by field,
+  // where each fault is found in its order.
+  [[gnu::noinline]] void ReadRecords(std::span<const std::uint32_t> starts, std::size_t first, const char* bytes,
+                                     bool& unassignedSet, PdbRecord* results) const {
+    std::uint32_t offset = starts[0];
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+      const std::uint32_t next = starts[i];
+      const std::string_view record(bytes, next - offset);
+      if (record.size() >= kSmallestRecordBytes && IsPlainAsWritten(record)) {
+        Put(offset, record, true, *results);
+      } else {
+        ReadRecordFieldByField(first + i - 1, offset, record, unassignedSet, *results);
+      }
+      ++results;
+      bytes += record.size();
+      offset = next;
+    }
+  }
+
+  // Whether `record`, of kSmallestRecordBytes or more, is valid with its
+  // unassigned bytes zero and is carried by a line as it stands
+  // (PdbRecord::plain): its fixed fields are compared as one block, and a
+  // short text is seen in the block that ends with it.
+  static bool IsPlainAsWritten(std::string_view record) {
+    using line_rules::kBlock;
+    const std::size_t textBytes = record.size() - kSmallestRecordBytes;
+    if (record.back() != '\0' || !StartsRecordLine(record[kYearOffset])) return false;
+    if (textBytes >= kBlock) {
+      return textBytes <= kMostPlainTextBytes && !line_rules::AnyByteSet(FixedFieldsNotPlain(record)) &&
+             !LongTextHoldsLowByte(record.substr(kRecordFixedBytes, textBytes));
+    }
+    const line_rules::Block endingWithText = line_rules::BlockAt(record, record.size() - 1 - kBlock);
+    const auto textBelowStops = (endingWithText | line_rules::LanesBefore(kBlock - textBytes)) < 0x24;
+    return !line_rules::AnyByteSet(FixedFieldsNotPlain(record) | reinterpret_cast<line_rules::Block>(textBelowStops));
+  }
+
+  // The lanes of a record's fixed fields that are not as a plain record holds
+  // them: a line feed in the year after its first byte, another marker, an
+  // unassigned byte set. The month, the day and the year's first byte are
+  // not compared.
+  static line_rules::Block FixedFieldsNotPlain(std::string_view record) {
+    using line_rules::Block;
+    static_assert(kYearOffset == 2 && kMarkerOffset == 6 && kUnassignedOffset == 7 && kRecordFixedBytes == 16);
+    constexpr Block kUncompared = {0xFF, 0xFF, 0xFF};
+    constexpr Block kCompared = {0xFF, 0xFF, 0xFF, '\n', '\n', '\n', kRecordMarker};
+    constexpr Block kEqualWherePlain = {0xFF, 0xFF, 0xFF, 0,    0,    0,    0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Block fixed = line_rules::BlockAt(record, 0) | kUncompared;
+    return reinterpret_cast<Block>(fixed == kCompared) ^ kEqualWherePlain;
+  }
+
+  [[gnu::noinline]] void ReadRecordFieldByField(std::size_t k, std::uint32_t offset, std::string_view record,
+                                                bool& unassignedSet, PdbRecord& result) const {
     if (record.size() < kSmallestRecordBytes)
       Fail({.fault = PdbFault::RecordTooShort,
             .offset = offset,
@@ -361,12 +425,20 @@ class StrictReader {
       FailAtZero(k, offset, record);
     }
     unassignedSet |= UnassignedBytesSet(record);
+    const std::string_view year = record.substr(kYearOffset, 4);
+    const bool plain = aboveStops && text.size() <= kMostPlainTextBytes && StartsRecordLine(year[0]) &&
+                       year.find('\n', 1) == std::string_view::npos;
+    Put(offset, record, plain, result);
+  }
+
+  // A valid record into `result`, its parts stored small and loaded large.
+  static void Put(std::uint32_t offset, std::string_view record, bool plain, PdbRecord& result) {
     result.offset = offset;
     result.month = static_cast<std::uint8_t>(record[0]);
     result.day = static_cast<std::uint8_t>(record[1]);
-    std::memcpy(result.year.data(), record.data() + 2, result.year.size());
-    result.text = text;
-    result.textAboveStops = aboveStops;
+    std::memcpy(result.year.data(), record.data() + kYearOffset, result.year.size());
+    result.text = std::string_view(record.data() + kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
+    result.plain = plain;
   }
 
   // A record whose text does not end in its last byte, the first zero.

@@ -95,12 +95,21 @@ struct PdbHeader {
   std::uint16_t recordCount = 0;
 };
 
+// The longest text that a line of either kind carries.
+inline constexpr std::size_t kMostPlainTextBytes = kMaxPieceBytes - kBirthdayTextColumn;
+static_assert(kBirthdayTextColumn >= kAnniversaryTextColumn, "a birthday's line holds the shorter text");
+
 // A record and where the database holds it.
 struct PdbRecord : Record {
   std::uint32_t offset = 0;
-  // The reading found every byte of the text above "#": no zero byte, and
-  // none of the bytes that end a text in a line. False where it did not look.
-  bool textAboveStops = false;
+  // Set by the reading alone, where a line carries the record as it stands:
+  // the year starts a record line and holds no line feed, every byte of the
+  // text lies above "#" (no zero byte, none that ends a text in a line), and
+  // the text is at most kMostPlainTextBytes. The text then lies just after its
+  // record's fixed fields in memory, so that a writer may copy it in blocks
+  // that reach back into them. False where it is not so, and in records made
+  // elsewhere.
+  bool plain = false;
 };
 
 // What a database is, apart from its records.
@@ -108,6 +117,9 @@ struct PdbSummary {
   PdbHeader header;
   DataKind kind = DataKind::Birthday;
   std::uint64_t fileBytes = 0;
+  // Of the records' offsets and the file's size: two readings that agree on
+  // it found each record where the other did, as long.
+  std::uint64_t layoutDigest = 0;
   std::vector<WriterDeparture> departures;  // empty: byte for byte as the converter writes it
 
   bool AsTheConverterWrites() const { return departures.empty(); }

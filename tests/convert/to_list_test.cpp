@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "convert/format/palm_db.h"
 #include "convert/to_database.h"
 #include "tests/support/test_files.h"
 
@@ -72,6 +74,106 @@ TEST(DatabaseToList, FindsAStopByteAnywhereInATextOfAnyLength) {
         }
       }
     }
+  }
+}
+
+// A record as the converter writes it is judged in blocks of its bytes and its
+// line put in whole blocks, a short text's reaching back into its record; any
+// other record is judged and written field by field. Both must give what a
+// record built apart gives: years that do or do not start a line or hold a
+// line feed, texts of every short length and about the longest a line holds,
+// a stop byte or another low one at the start, middle and end, and records
+// whose unassigned bytes are set (which the reading judges field by field).
+TEST(DatabaseToList, EveryRecordComesOutAsItsLineAlone) {
+  // A Shift-JIS lead byte starts no record line.
+  const std::vector<std::string> years = {
+      "1975",  "\?\?\?\?", "A975",  "\x82\xA0\x37\x35",        "\n975",
+      "1\n75", "19\n5",    "197\n", std::string("7\0\0\0", 4), std::string("19\n\0", 4)};
+  std::vector<std::string> texts;
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += i % 3 == 2 ? '\x93' : static_cast<char>('A' + i % 26);
+    texts.push_back(text);
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      for (const char low : {' ', '#', '\t', '!', '\x01'}) {
+        if (length == 0) continue;
+        std::string marked = text;
+        marked[at] = low;
+        texts.push_back(marked);
+      }
+    }
+  }
+  for (std::size_t length = 620; length <= 630; ++length) texts.push_back(std::string(length, 'L'));
+  for (const DataKind kind : {DataKind::Birthday, DataKind::Anniversary}) {
+    std::vector<PdbRecord> apart;  // the records as built here, which the reading never judged
+    for (const std::string& year : years) {
+      for (const std::string& text : texts) {
+        PdbRecord record;
+        std::copy_n(year.begin(), 4, record.year.begin());
+        record.month = static_cast<std::uint8_t>(apart.size() * 7);
+        record.day = static_cast<std::uint8_t>(apart.size() * 13);
+        if (year == std::string("19\n\0", 4)) record.month = record.day = TwoDigitValue(0, 0);
+        record.text = text;
+        apart.push_back(record);
+      }
+    }
+    StringSink pdb;
+    WriteDbHeader(pdb, static_cast<std::uint16_t>(2 * apart.size()), "mixed", kind);
+    std::uint32_t offset = kHeaderBytes + kRecordEntryBytes * 2 * static_cast<std::uint32_t>(apart.size());
+    for (int copy = 0; copy < 2; ++copy) {
+      for (const PdbRecord& record : apart) {
+        WriteRecordEntry(pdb, offset);
+        offset += RecordBytes(record.text.size());
+      }
+    }
+    std::string bytes = pdb.Take();
+    for (int copy = 0; copy < 2; ++copy) {
+      for (const PdbRecord& record : apart) {
+        StringSink one;
+        WriteRecord(one, record);
+        std::string written = one.Take();
+        if (copy == 1) written[kRecordFixedBytes - 1] = '\x01';  // an unassigned byte set
+        bytes += written;
+      }
+    }
+    ASSERT_EQ(offset, bytes.size());
+
+    std::string expected =
+        "# Korvel " + std::string(kind == DataKind::Birthday ? "birthday" : "anniversary") + " database \"mixed\"\n";
+    std::vector<std::size_t> uncarried;
+    for (int copy = 0; copy < 2; ++copy) {
+      for (std::size_t k = 0; k < apart.size(); ++k) {
+        if (WhyNoLineCarries(apart[k], k, kind)) {
+          uncarried.push_back(copy * apart.size() + k);
+        } else {
+          expected += SourceLineFor(apart[k], kind);
+        }
+      }
+    }
+    SCOPED_TRACE(kind == DataKind::Birthday ? "birthday" : "anniversary");
+    StringSink list;
+    const ListOutcome outcome = DatabaseToList(bytes, "mixed.pdb", UncarriedPolicy::LeaveOut, list);
+    EXPECT_TRUE(test::SameBytes(expected, list.bytes()));
+    ASSERT_EQ(outcome.uncarried.size(), uncarried.size());
+    for (std::size_t i = 0; i < uncarried.size(); ++i) {
+      const std::size_t k = uncarried[i] % apart.size();
+      const auto why = WhyNoLineCarries(apart[k], uncarried[i], kind);
+      EXPECT_EQ(outcome.uncarried[i].index, uncarried[i]);
+      EXPECT_EQ(outcome.uncarried[i].obstacle, why->obstacle) << uncarried[i];
+      EXPECT_EQ(outcome.uncarried[i].position, why->position) << uncarried[i];
+    }
+
+    // The file's way: a reading in pieces that drafts the list, and a second one.
+    const auto read = [&](const RecordVisitor& visit) {
+      DatabaseBytes source(bytes);
+      return ReadPdb(source, bytes.size(), "mixed.pdb", visit);
+    };
+    StringSink drafted;
+    const ListOutcome judged = JudgeDatabase(read, UncarriedPolicy::LeaveOut, &drafted);
+    EXPECT_TRUE(test::SameBytes(expected, drafted.bytes()));
+    StringSink second;
+    WriteListOfChangeable(read, judged, "mixed.pdb", second);
+    EXPECT_TRUE(test::SameBytes(expected, second.bytes()));
   }
 }
 
