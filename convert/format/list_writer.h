@@ -72,6 +72,29 @@ constexpr TwoDigitTable TwoDigitTableOf() {
 }
 inline constexpr TwoDigitTable kTwoDigitBytes = TwoDigitTableOf();
 
+// For every value of a byte, a word of a line: its two digits at `shift`
+// bits, with `around` (the slashes, a mark) in the other bytes.
+using LineWords = std::array<std::uint64_t, 256>;
+constexpr LineWords LineWordsOf(int shift, std::uint64_t around) {
+  LineWords words{};
+  for (std::size_t value = 0; value < words.size(); ++value) {
+    const auto [tens, ones] = kTwoDigitBytes[value];
+    const std::uint64_t digits =
+        std::uint64_t{static_cast<unsigned char>(tens)} | std::uint64_t{static_cast<unsigned char>(ones)} << 8;
+    words[value] = digits << shift | around;
+  }
+  return words;
+}
+
+// The month and the slashes around it, in a line's first eight bytes.
+inline constexpr LineWords kMonthWords = LineWordsOf(40, std::uint64_t{'/'} << 32 | std::uint64_t{'/'} << 56);
+// The day as the lowest two of the next eight.
+inline constexpr LineWords kDayWords = LineWordsOf(0, 0);
+
+// The day and the mark of a plain line (PutPlainLine), up to the text.
+inline constexpr LineWords kBirthdayDayAndMark = LineWordsOf(0, std::uint64_t{0x20787820} << 16);   // " xx "
+inline constexpr LineWords kAnniversaryDayAndMark = LineWordsOf(0, std::uint64_t{0x206120} << 16);  // " a "
+
 }  // namespace list_rules
 
 // The two bytes that the month and day formula, (b1 - '0') * 10 + (b2 - '0')
@@ -156,8 +179,8 @@ class SourceLineWriter {
   // What a plain line of the kind holds around its date (PutPlainLine).
   struct PlainLayout {
     std::size_t textColumn;
-    std::uint64_t mark;       // the line's bytes 8 to 15 between the day and the text
-    std::uint64_t textLanes;  // and those of them that are the text's
+    const list_rules::LineWords* dayAndMark;  // the line's bytes 8 to 15 up to the text, for every day
+    std::uint64_t textLanes;                  // and those of them that are the text's
   };
   static constexpr PlainLayout PlainLayoutOf(DataKind kind);
   // PutSourceLine for a record that the reading found plain, with a text that
@@ -191,13 +214,7 @@ inline std::uint64_t WordOf(const Bytes& bytes) {
 }
 
 // A line's first eight bytes: the year, the month and their slashes.
-inline std::uint64_t DateWord(const Record& record) {
-  constexpr std::uint64_t kSlashes = std::uint64_t{'/'} << 32 | std::uint64_t{'/'} << 56;
-  return WordOf(record.year) | WordOf(kTwoDigitBytes[record.month]) << 40 | kSlashes;
-}
-
-// The day, as the lowest two bytes of the line's next eight.
-inline std::uint64_t DayWord(const Record& record) { return WordOf(kTwoDigitBytes[record.day]); }
+inline std::uint64_t DateWord(const Record& record) { return WordOf(record.year) | kMonthWords[record.month]; }
 
 inline void PutWord(char* at, std::uint64_t word) { std::memcpy(at, &word, sizeof word); }
 
@@ -216,7 +233,7 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
   constexpr std::uint64_t kBirthdayMark = std::uint64_t{0x20787820} << 16;     // " xx "
   constexpr std::uint64_t kAnniversaryMark = std::uint64_t{0x20206120} << 16;  // " a  "
   list_rules::PutWord(line, list_rules::DateWord(record));
-  list_rules::PutWord(line + 8, list_rules::DayWord(record) | (anniversary ? kAnniversaryMark : kBirthdayMark));
+  list_rules::PutWord(line + 8, list_rules::kDayWords[record.day] | (anniversary ? kAnniversaryMark : kBirthdayMark));
   const std::size_t textColumn = WrittenTextColumn(kind);
   // An empty text leaves no trailing blank: its column then lies past the
   // line's end, which reads as an empty text just the same.
@@ -232,9 +249,9 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
 
 constexpr SourceLineWriter::PlainLayout SourceLineWriter::PlainLayoutOf(DataKind kind) {
   if (kind == DataKind::Anniversary) {
-    return {kAnniversaryTextColumn, std::uint64_t{0x206120} << 16, ~std::uint64_t{0} << 40};  // " a "
+    return {kAnniversaryTextColumn, &list_rules::kAnniversaryDayAndMark, ~std::uint64_t{0} << 40};
   }
-  return {kBirthdayTextColumn, std::uint64_t{0x20787820} << 16, ~std::uint64_t{0} << 48};  // " xx "
+  return {kBirthdayTextColumn, &list_rules::kBirthdayDayAndMark, ~std::uint64_t{0} << 48};
 }
 
 // The text goes first, in blocks of 16 bytes where it is short enough: the
@@ -248,16 +265,18 @@ inline char* SourceLineWriter::PutPlainLine(char* const line, const PdbRecord& r
   const char* const text = record.text.data();
   const std::size_t count = record.text.size();
   char* const textAt = line + layout.textColumn;
-  if (count > 2 * kBlock) {
-    std::memcpy(textAt, text, count);
-  } else {
-    if (count > kBlock) std::memcpy(textAt, text, kBlock);
+  if (count <= kBlock) {
     std::memcpy(textAt + count - kBlock, text + count - kBlock, kBlock);
+  } else if (count <= 2 * kBlock) {
+    std::memcpy(textAt, text, kBlock);
+    std::memcpy(textAt + count - kBlock, text + count - kBlock, kBlock);
+  } else {
+    std::memcpy(textAt, text, count);
   }
   std::uint64_t head;
   std::memcpy(&head, text + (kHead - layout.textColumn) - sizeof head, sizeof head);
   list_rules::PutWord(line, list_rules::DateWord(record));
-  list_rules::PutWord(line + 8, list_rules::DayWord(record) | layout.mark | (head & layout.textLanes));
+  list_rules::PutWord(line + 8, (*layout.dayAndMark)[record.day] | (head & layout.textLanes));
   textAt[count] = '\n';
   return textAt + count + 1;
 }

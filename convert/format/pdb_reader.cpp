@@ -281,22 +281,25 @@ class StrictReader {
     }
     constexpr std::size_t kEntriesAtOnce = kMostTakenAtOnce / kRecordEntryBytes;
     std::vector<std::uint32_t> offsets(std::size_t{header.recordCount} + 1);
+    const std::uint64_t fileBytes = fileBytes_;
     std::uint64_t lowest = listEnd;  // where the next record may start
     std::uint64_t attributesAndIds = 0;
     LayoutDigest digest;
     for (std::size_t first = 0; first < header.recordCount; first += kEntriesAtOnce) {
       const std::size_t count = std::min<std::size_t>(header.recordCount - first, kEntriesAtOnce);
       const std::string_view piece = Take(std::uint64_t{kRecordEntryBytes} * count);
+      std::uint64_t pieceAttributesAndIds = 0;
       for (std::size_t i = 0; i < count; ++i) {
         // The offset, the attributes byte and the unique ID's three bytes.
         const std::uint64_t entry = BigEndian<kRecordEntryBytes>(piece, kRecordEntryBytes * i);
         const auto offset = static_cast<std::uint32_t>(entry >> 32);
-        attributesAndIds |= entry;
-        if (offset < lowest || offset >= fileBytes_) FailEntry(first + i, offset, listEnd, lowest - 1);
+        pieceAttributesAndIds |= entry;
+        if (offset < lowest || offset >= fileBytes) FailEntry(first + i, offset, listEnd, lowest - 1);
         offsets[first + i] = offset;
         digest.Add(offset);
         lowest = std::uint64_t{offset} + 1;
       }
+      attributesAndIds |= pieceAttributesAndIds;
     }
     offsets.back() = static_cast<std::uint32_t>(fileBytes_);  // at most kMaxPdbFileBytes
     digest.Add(fileBytes_);
@@ -362,7 +365,7 @@ class StrictReader {
     for (std::size_t i = 1; i < starts.size(); ++i) {
       const std::uint32_t next = starts[i];
       const std::string_view record(bytes, next - offset);
-      if (record.size() >= kSmallestRecordBytes && IsPlainAsWritten(record)) {
+      if (IsPlainAsWritten(record)) {
         Put(offset, record, true, *results);
       } else {
         ReadRecordFieldByField(first + i - 1, offset, record, unassignedSet, *results);
@@ -373,16 +376,17 @@ class StrictReader {
     }
   }
 
-  // Whether `record`, of kSmallestRecordBytes or more, is valid with its
-  // unassigned bytes zero and is carried by a line as it stands
-  // (PdbRecord::plain): its fixed fields are compared as one block, and a
-  // short text is seen in the block that ends with it.
+  // Whether `record` is valid with its unassigned bytes zero and is carried
+  // by a line as it stands (PdbRecord::plain): its fixed fields are compared
+  // as one block, and a short text is seen in the block that ends with it.
   static bool IsPlainAsWritten(std::string_view record) {
     using line_rules::kBlock;
+    // Past kMostPlainTextBytes too for a record shorter than the smallest.
     const std::size_t textBytes = record.size() - kSmallestRecordBytes;
+    if (textBytes > kMostPlainTextBytes) return false;
     if (record.back() != '\0' || !StartsRecordLine(record[kYearOffset])) return false;
     if (textBytes >= kBlock) {
-      return textBytes <= kMostPlainTextBytes && !line_rules::AnyByteSet(FixedFieldsNotPlain(record)) &&
+      return !line_rules::AnyByteSet(FixedFieldsNotPlain(record)) &&
              !LongTextHoldsLowByte(record.substr(kRecordFixedBytes, textBytes));
     }
     const line_rules::Block endingWithText = line_rules::BlockAt(record, record.size() - 1 - kBlock);
