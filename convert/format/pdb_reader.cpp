@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "convert/cp932.h"
@@ -159,7 +160,8 @@ class StrictReader {
     db.header = ReadHeader();
     db.kind = KindOf(db.header);
     ListFlags flags;
-    const std::vector<std::uint32_t> starts = ReadRecordList(db.header, flags, db.layoutDigest);
+    const std::unique_ptr<std::uint32_t[]> offsets = ReadRecordList(db.header, flags, db.layoutDigest);
+    const std::span<const std::uint32_t> starts(offsets.get(), std::size_t{db.header.recordCount} + 1);
     const std::size_t records = starts.size() - 1;
     CheckInfoBlocks(db.header, starts);
     if (records > 0) Skip(starts.front() - ListEnd(db.header));
@@ -169,7 +171,7 @@ class StrictReader {
       const std::size_t end = EndOfRecordsTakenAtOnce(starts, k);
       const std::uint32_t from = starts[k];
       const std::string_view taken = Take(starts[end] - from);
-      ReadRecords(std::span(starts).subspan(k, end - k + 1), k, taken.data(), unassignedSet, run.data());
+      ReadRecords(starts.subspan(k, end - k + 1), k, taken.data(), unassignedSet, run.data());
       visit(db, k, std::span(run).first(end - k));
       k = end;
     }
@@ -269,8 +271,10 @@ class StrictReader {
 
   // The records' offsets, checked entry by entry, and after them the file's
   // end: record k ends where k + 1 starts. The list is taken in pieces, so
-  // that the buffer under the source stays small.
-  std::vector<std::uint32_t> ReadRecordList(const PdbHeader& header, ListFlags& flags, std::uint64_t& layoutDigest) {
+  // that the buffer under the source stays small; the offsets are not cleared
+  // first, as each is written before it is read.
+  std::unique_ptr<std::uint32_t[]> ReadRecordList(const PdbHeader& header, ListFlags& flags,
+                                                  std::uint64_t& layoutDigest) {
     const std::uint64_t listEnd = ListEnd(header);
     if (listEnd > fileBytes_) {
       Fail({.fault = PdbFault::RecordListPastEnd,
@@ -280,7 +284,7 @@ class StrictReader {
             .high = fileBytes_});
     }
     constexpr std::size_t kEntriesAtOnce = kMostTakenAtOnce / kRecordEntryBytes;
-    std::vector<std::uint32_t> offsets(std::size_t{header.recordCount} + 1);
+    std::unique_ptr<std::uint32_t[]> offsets(new std::uint32_t[std::size_t{header.recordCount} + 1]);
     const std::uint64_t fileBytes = fileBytes_;
     std::uint64_t lowest = listEnd;  // where the next record may start
     std::uint64_t attributesAndIds = 0;
@@ -301,7 +305,7 @@ class StrictReader {
       }
       attributesAndIds |= pieceAttributesAndIds;
     }
-    offsets.back() = static_cast<std::uint32_t>(fileBytes_);  // at most kMaxPdbFileBytes
+    offsets[header.recordCount] = static_cast<std::uint32_t>(fileBytes_);  // at most kMaxPdbFileBytes
     digest.Add(fileBytes_);
     layoutDigest = digest.value();
     flags.attributes = (attributesAndIds & 0xFF000000) != 0;
@@ -328,7 +332,7 @@ class StrictReader {
 
   // Info blocks, where a file has them, lie between the record list and the
   // first record.
-  void CheckInfoBlocks(const PdbHeader& header, const std::vector<std::uint32_t>& starts) const {
+  void CheckInfoBlocks(const PdbHeader& header, std::span<const std::uint32_t> starts) const {
     const std::uint64_t low = ListEnd(header);
     const std::uint64_t high = starts.front();
     for (const auto& [field, offset] :
@@ -341,7 +345,7 @@ class StrictReader {
 
   // The records from `first` on that are taken in one piece: as many as lie
   // within kMostTakenAtOnce bytes, and at least one.
-  std::size_t EndOfRecordsTakenAtOnce(const std::vector<std::uint32_t>& starts, std::size_t first) const {
+  std::size_t EndOfRecordsTakenAtOnce(std::span<const std::uint32_t> starts, std::size_t first) const {
     const std::uint64_t limit = starts[first] + std::uint64_t{kMostTakenAtOnce};
     if (fileBytes_ <= limit) return starts.size() - 1;
     // Before the first record that starts past the limit, the one that ends
@@ -484,7 +488,7 @@ class StrictReader {
     if (header.appInfoOffset != 0 || header.sortInfoOffset != 0) departures.push_back(WriterDeparture::InfoBlocks);
   }
 
-  void NoteListDepartures(const PdbHeader& header, const std::vector<std::uint32_t>& starts, const ListFlags& flags,
+  void NoteListDepartures(const PdbHeader& header, std::span<const std::uint32_t> starts, const ListFlags& flags,
                           std::vector<WriterDeparture>& departures) const {
     const std::uint64_t firstRecord = starts.front();
     if (firstRecord != ListEnd(header)) departures.push_back(WriterDeparture::GapAfterRecordList);
