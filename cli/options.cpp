@@ -64,7 +64,7 @@ void WarnOfOtherNames(messages::Language language, std::string_view program, con
 }
 
 messages::Language StartProgram() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   gTerminalTakesUtf8 = platform::LocaleTakesUtf8();
   return gTerminalTakesUtf8 ? messages::UserLanguage() : messages::Language::English;
 }

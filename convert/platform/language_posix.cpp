@@ -59,11 +59,17 @@ bool LocaleTakesUtf8() {
 
 std::string SystemReason(const std::error_code& error, ReasonLanguage language) {
   const bool errnoValue = error.category() == std::generic_category() || error.category() == std::system_category();
-  if (language == ReasonLanguage::Japanese || !errnoValue) return error.message();
-  // The C locale's texts are English, whatever locale the program runs under.
+  if (!errnoValue) return error.message();
+  // In Japanese, the texts of the user's locale, which a program loads only
+  // here (the command lines set only its character set, as loading all of it
+  // costs a small conversion more than the conversion itself); in English, the
+  // C locale's, whatever locale the program runs under.
+  if (language == ReasonLanguage::Japanese) {
+    static const locale_t userLocale = ::newlocale(LC_ALL_MASK, "", locale_t{});
+    return userLocale == locale_t{} ? error.message() : ::strerror_l(error.value(), userLocale);
+  }
   static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-  if (cLocale == locale_t{}) return error.message();
-  return ::strerror_l(error.value(), cLocale);
+  return cLocale == locale_t{} ? error.message() : ::strerror_l(error.value(), cLocale);
 }
 
 }  // namespace korvel::platform
