@@ -382,19 +382,28 @@ class StrictReader {
 
   // Whether `record` is valid with its unassigned bytes zero and is carried
   // by a line as it stands (PdbRecord::plain): its fixed fields are compared
-  // as one block, and a short text is seen in the block that ends with it.
+  // as one block, and a text of up to two blocks is seen in the blocks that
+  // start and end it.
   static bool IsPlainAsWritten(std::string_view record) {
     using line_rules::kBlock;
     // Past kMostPlainTextBytes too for a record shorter than the smallest.
     const std::size_t textBytes = record.size() - kSmallestRecordBytes;
     if (textBytes > kMostPlainTextBytes) return false;
     if (record.back() != '\0' || !StartsRecordLine(record[kYearOffset])) return false;
-    if (textBytes >= kBlock) {
+    if (textBytes > 2 * kBlock) {
       return !line_rules::AnyByteSet(FixedFieldsNotPlain(record)) &&
              !LongTextHoldsLowByte(record.substr(kRecordFixedBytes, textBytes));
     }
-    const line_rules::Block endingWithText = line_rules::BlockAt(record, record.size() - 1 - kBlock);
-    const auto textBelowStops = (endingWithText | line_rules::LanesBefore(kBlock - textBytes)) < 0x24;
+    // Up to two blocks: the one that ends with the text, and the text's first
+    // block where it has two, or else the fixed fields before it made 0xFF.
+    line_rules::Block text = line_rules::BlockAt(record, record.size() - 1 - kBlock);
+    if (textBytes < kBlock) {
+      text |= line_rules::LanesBefore(kBlock - textBytes);
+    } else {
+      const line_rules::Block first = line_rules::BlockAt(record, kRecordFixedBytes);
+      text = first < text ? first : text;
+    }
+    const auto textBelowStops = text < 0x24;
     return !line_rules::AnyByteSet(FixedFieldsNotPlain(record) | reinterpret_cast<line_rules::Block>(textBelowStops));
   }
 
