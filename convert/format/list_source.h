@@ -48,6 +48,10 @@ struct RecordPiece {
   std::string_view text;
 };
 
+// A record line's piece and its text as a plain cut and TextOf find them,
+// for the few lines that the one look below leaves: out of the passes' loops.
+[[gnu::cold]] RecordPiece TakeRecordPieceByTheRules(std::string_view& run, DataKind kind);
+
 // The piece ends at its first line feed, a stop byte of the text too. So
 // where no line feed comes before the text column, one scan from the column
 // finds the text's end, and the piece's is at that byte or mostly just after
@@ -62,8 +66,7 @@ struct RecordPiece {
   const std::size_t column = lineFeedInFirstBlock ? 0 : TextColumnOf(SourceLine(run), kind);
   if (lineFeedInFirstBlock || column == std::string_view::npos ||
       (column > kBlock && line_rules::AnyByteSet(BlockAt(run, column - kBlock) == '\n'))) {
-    const SourceLine line(ListPass::TakePiece(run));
-    return {line.bytes(), TextOf(line, kind)};
+    return TakeRecordPieceByTheRules(run, kind);
   }
   const char* const line = run.data();
   const std::size_t window = run.size() < kMaxPieceBytes ? run.size() : kMaxPieceBytes;

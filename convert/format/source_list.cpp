@@ -29,6 +29,11 @@ Record RecordOf(const SourceLine& line, DataKind kind) {
   return Record{YearOf(line), MonthOf(line), DayOf(line), TextOf(line, kind)};
 }
 
+RecordPiece TakeRecordPieceByTheRules(std::string_view& run, DataKind kind) {
+  const SourceLine line(ListPass::TakePiece(run));
+  return {line.bytes(), TextOf(line, kind)};
+}
+
 std::unique_ptr<ListPass> ListBytes::Pass() { return std::make_unique<BytePass>(bytes_); }
 
 }  // namespace korvel
