@@ -62,9 +62,9 @@ struct RecordPiece {
   using line_rules::kBlock;
   // Every text column lies within the first two blocks, and the two blocks
   // that start a text within the first four.
-  const bool lineFeedInFirstBlock = run.size() < 4 * kBlock || line_rules::AnyByteSet(BlockAt(run, 0) == '\n');
-  const std::size_t column = lineFeedInFirstBlock ? 0 : TextColumnOf(SourceLine(run), kind);
-  if (lineFeedInFirstBlock || column == std::string_view::npos ||
+  const bool shortOrEndsEarly = run.size() < 4 * kBlock || line_rules::AnyByteSet(BlockAt(run, 0) == '\n');
+  const std::size_t column = shortOrEndsEarly ? std::string_view::npos : TextColumnOf(SourceLine(run), kind);
+  if (column == std::string_view::npos ||
       (column > kBlock && line_rules::AnyByteSet(BlockAt(run, column - kBlock) == '\n'))) {
     return TakeRecordPieceByTheRules(run, kind);
   }

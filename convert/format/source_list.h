@@ -237,10 +237,10 @@ inline std::uint8_t MonthOf(const SourceLine& line) {
 inline std::uint8_t DayOf(const SourceLine& line) { return line_rules::TwoDigitField(line, line_rules::kDayColumn); }
 
 // The length of the text at the start of `rest`: up to its first space, tab,
-// CR, LF, "#" or zero byte. Sixty-four bytes at a time while none lies
-// below 0x24, then sixteen, going to each such byte to see
-// whether it stops the text (a control or "!" does not); the last few bytes
-// in the block that ends `rest` where it has one, else one by one.
+// CR, LF, "#" or zero byte. Sixty-four bytes at a time while none lies below
+// 0x24, then sixteen, going to each such byte to see whether it stops the
+// text (a control or "!" does not); the last few bytes in the block that ends
+// `rest` where it has one, else one by one.
 inline std::size_t TextLength(std::string_view rest) {
   using line_rules::kBlock;
   const std::size_t size = rest.size();
