@@ -88,10 +88,7 @@ constexpr LineWords LineWordsOf(int shift, std::uint64_t around) {
 
 // The month and the slashes around it, in a line's first eight bytes.
 inline constexpr LineWords kMonthWords = LineWordsOf(40, std::uint64_t{'/'} << 32 | std::uint64_t{'/'} << 56);
-// The day as the lowest two of the next eight.
-inline constexpr LineWords kDayWords = LineWordsOf(0, 0);
-
-// The day and the mark of a plain line (PutPlainLine), up to the text.
+// The day and the mark of a line, up to the text.
 inline constexpr LineWords kBirthdayDayAndMark = LineWordsOf(0, std::uint64_t{0x20787820} << 16);   // " xx "
 inline constexpr LineWords kAnniversaryDayAndMark = LineWordsOf(0, std::uint64_t{0x206120} << 16);  // " a "
 
@@ -229,11 +226,10 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
   // 13. The date and the mark go in two stores of eight bytes, put together
   // in registers; the line has room, and the text or the line feed
   // overwrites what lies past the mark.
-  const bool anniversary = kind == DataKind::Anniversary;
-  constexpr std::uint64_t kBirthdayMark = std::uint64_t{0x20787820} << 16;     // " xx "
-  constexpr std::uint64_t kAnniversaryMark = std::uint64_t{0x20206120} << 16;  // " a  "
+  const list_rules::LineWords& dayAndMark =
+      kind == DataKind::Anniversary ? list_rules::kAnniversaryDayAndMark : list_rules::kBirthdayDayAndMark;
   list_rules::PutWord(line, list_rules::DateWord(record));
-  list_rules::PutWord(line + 8, list_rules::kDayWords[record.day] | (anniversary ? kAnniversaryMark : kBirthdayMark));
+  list_rules::PutWord(line + 8, dayAndMark[record.day]);
   const std::size_t textColumn = WrittenTextColumn(kind);
   // An empty text leaves no trailing blank: its column then lies past the
   // line's end, which reads as an empty text just the same.
