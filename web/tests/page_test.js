@@ -31,6 +31,10 @@ before(async () => {
     executablePath: process.env.KORVEL_CHROMIUM || "/usr/bin/chromium",
     // Chromium's sandbox refuses to start as root; any other user keeps it.
     chromiumSandbox: process.getuid() !== 0,
+    // Chromium takes a chosen file's name in the locale's character set: with
+    // no locale at all (a bare login, as in a fresh root) a name beyond ASCII
+    // would never reach the page. Users' desktops have a UTF-8 one.
+    env: { ...process.env, LC_ALL: "C.UTF-8" },
     args: [
       "--disable-background-networking",
       "--disable-component-update",
