@@ -91,6 +91,8 @@ messages::Msg FaultStep(const PdbFaultDetail& d) {
       return Msg::PdbResourceDatabase;
     case PdbFault::ForeignType:
       return Msg::PdbForeignType;
+    case PdbFault::Utf16Text:
+      return Msg::PdbUtf16Text;
     case PdbFault::ChainedRecordList:
       return Msg::PdbChainedRecordList;
     case PdbFault::RecordListPastEnd:
@@ -131,6 +133,25 @@ ErrorDetails FaultDetails(const std::filesystem::path& file, const PdbFaultDetai
                      {"fieldBytes", Number(kNameFieldBytes)}}};
 }
 
+// Whether `bytes`, read as UTF-16 after their byte-order mark, hold the
+// type and creator of one of our databases as characters: a database that a
+// shell took for text and wrote again (as PowerShell 5.1's ">" does).
+bool StartsWithUtf16Mark(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+bool IsUtf16TextOfOurDatabase(std::string_view bytes) {
+  if (!StartsWithUtf16Mark(bytes)) return false;
+  const bool littleEndian = bytes.starts_with("\xFF\xFE");
+  for (const DataKind kind : {DataKind::Birthday, DataKind::Anniversary}) {
+    const std::string stored = std::string(TypeCodeOf(kind)) + std::string(kCreatorCode);
+    std::string codes;
+    for (const char c : stored) codes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    if (bytes.find(codes) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // PdbSummary::layoutDigest: one multiplication a number, as each waits for
 // the one before.
 class LayoutDigest {
@@ -158,6 +179,7 @@ class StrictReader {
     if (fileBytes_ < kHeaderBytes) Fail({.fault = PdbFault::ShortHeader, .value = fileBytes_, .low = kHeaderBytes});
     header_ = std::string(Take(kHeaderBytes));
     db.header = ReadHeader();
+    RefuseUtf16Text(db.header);
     db.kind = KindOf(db.header);
     ListFlags flags;
     const std::unique_ptr<std::uint32_t[]> offsets = ReadRecordList(db.header, flags, db.layoutDigest);
@@ -243,15 +265,27 @@ class StrictReader {
     return header;
   }
 
+  // The type and creator of such text lie past the header: the header's 68
+  // bytes before them take at most 136 as UTF-16.
+  void RefuseUtf16Text(const PdbHeader& header) {
+    constexpr std::size_t kReachOfTheCodes = 2 + 2 * (kCreatorOffset + 4);
+    if (KnownKind(header) != DataKind::Other || !StartsWithUtf16Mark(header_)) return;
+    const std::uint64_t more = std::min<std::uint64_t>(fileBytes_, kReachOfTheCodes) - kHeaderBytes;
+    if (IsUtf16TextOfOurDatabase(header_ + std::string(Take(more)))) Fail({.fault = PdbFault::Utf16Text});
+  }
+
+  static DataKind KnownKind(const PdbHeader& header) {
+    if (header.creator != kCreatorCode) return DataKind::Other;
+    for (const DataKind known : {DataKind::Birthday, DataKind::Anniversary}) {
+      if (header.type == TypeCodeOf(known)) return known;
+    }
+    return DataKind::Other;
+  }
+
   // The type comes first: a file of another kind is named for what it is,
   // not for what would be damaged if it were ours.
   DataKind KindOf(const PdbHeader& header) const {
-    DataKind kind = DataKind::Other;
-    if (header.creator == kCreatorCode) {
-      for (const DataKind known : {DataKind::Birthday, DataKind::Anniversary}) {
-        if (header.type == TypeCodeOf(known)) kind = known;
-      }
-    }
+    const DataKind kind = KnownKind(header);
     if (kind == DataKind::Other) {
       Fail({.fault = PdbFault::ForeignType, .offset = kTypeOffset, .bytes = header.type + header.creator});
     }

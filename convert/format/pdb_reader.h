@@ -28,6 +28,7 @@ enum class PdbFault {
   UnterminatedName,
   ResourceDatabase,
   ForeignType,
+  Utf16Text,
   ChainedRecordList,
   RecordListPastEnd,
   InfoBlockMisplaced,

@@ -119,6 +119,26 @@ std::string Damaged(Change change) {
   return bytes;
 }
 
+// The database as a shell that took it for Shift-JIS text writes it again in
+// UTF-16: a double-byte character becomes one unit, any other byte one of its own.
+std::string AsUtf16Text(const std::string& bytes, bool littleEndian) {
+  std::string text = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  const auto put = [&](char high, char low) { text += littleEndian ? std::string{low, high} : std::string{high, low}; };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x81 && i + 1 < bytes.size()) {
+      put('\x4E', bytes[++i]);
+    } else {
+      put('\0', bytes[i]);
+    }
+  }
+  return text;
+}
+
+const std::string kUtf16Text =
+    "the database \"friends.pdb\" is UTF-16 text (a byte-order mark, then a zero byte beside nearly every other "
+    "byte): a shell wrote it again as text, as PowerShell's \">\" does; write the database with tbl2pdb -o FILE "
+    "instead";
+
 const std::string kDamaged = "the database \"friends.pdb\" is damaged at offset ";
 
 class DamagedDatabases : public ::testing::TestWithParam<DamageCase> {};
@@ -146,6 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"other_creator", Damaged([](std::string& b) { b.replace(64, 4, "\x01\"x\\"); }),
                    "the database \"friends.pdb\" has type \"BthD\" and creator \"\\x01\\x22x\\x5C\" (offset 60); "
                    "pdb2tbl reads Korvel birthdays (\"BthD\") and anniversaries (\"AnvD\") of creator \"Korv\""},
+        DamageCase{"utf16_text_little_endian", AsUtf16Text(Birthdays(), true), kUtf16Text},
+        DamageCase{"utf16_text_big_endian", AsUtf16Text(Birthdays(), false), kUtf16Text},
+        DamageCase{"utf16_text_of_a_name_in_kanji",
+                   AsUtf16Text(Damaged([](std::string& b) { b.replace(0, 31, std::string(30, '\x93') + 'x'); }), true),
+                   kUtf16Text},
+        DamageCase{"mark_before_bytes_that_are_no_text", Damaged([](std::string& b) {
+                     b.replace(0, 2, "\xFF\xFE");
+                     b.replace(60, 8, "DATAmemo");
+                   }),
+                   "the database \"friends.pdb\" has type \"DATA\" and creator \"memo\" (offset 60); pdb2tbl reads "
+                   "Korvel birthdays (\"BthD\") and anniversaries (\"AnvD\") of creator \"Korv\""},
         DamageCase{"resource_database", Damaged([](std::string& b) { b[33] = 0x01; }),
                    "the database \"friends.pdb\" is a resource database (attributes 0x0001 at offset 32), not a "
                    "record database"},
