@@ -22,6 +22,13 @@ inline std::filesystem::path PathOf(std::string_view argument) {
   return std::filesystem::path(std::u8string(argument.begin(), argument.end()));
 }
 
+// The files that an operand names. Windows programs expand their own
+// wildcards: there a "*" or "?" in the last part of `operand` stands for the
+// files it matches, in order of their names, with the folder as typed, and
+// none when none does. Elsewhere the shell has done it, and `operand` names
+// itself.
+std::vector<std::string> ExpandWildcards(std::string_view operand);
+
 // Writes UTF-8 text to `stream` (stdout or stderr): to a Windows console as
 // UTF-16, anywhere else as it is. False when it could not be written.
 bool Write(std::FILE* stream, std::string_view utf8);

@@ -4,6 +4,8 @@
 
 namespace korvel::cli {
 
+std::vector<std::string> ExpandWildcards(std::string_view operand) { return {std::string(operand)}; }
+
 bool Write(std::FILE* stream, std::string_view utf8) {
   return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
 }

@@ -21,6 +21,7 @@
 namespace {
 
 namespace messages = korvel::messages;
+using messages::Language;
 using messages::Msg;
 
 struct Options {
@@ -28,8 +29,8 @@ struct Options {
   korvel::EncodingChoice encoding = korvel::EncodingChoice::Auto;
   std::optional<std::string> name;
   std::optional<std::string> output;
-  std::string source;
-  std::string databaseName;  // code page 932, when converting
+  std::vector<std::string> sources;
+  std::vector<std::string> databaseNames;  // code page 932, one a source, when converting
   bool list = false;
   bool verbose = false;
   bool help = false;
@@ -63,17 +64,26 @@ std::string LongFileName(std::string_view source) {
 }
 
 // Names that can only fail, refused before anything is read or written.
-void RefuseEmptyNames(const Options& options) {
-  if (options.source.empty()) throw korvel::cli::UsageError{Msg::SourceNameEmpty};
+void RefuseEmptyNames(const Options& options, const std::string& source) {
+  if (source.empty()) throw korvel::cli::UsageError{Msg::SourceNameEmpty};
   if (options.output && options.output->empty()) throw korvel::cli::UsageError{Msg::OutputNameEmpty};
   if (options.list) return;
   if (options.name && options.name->empty()) throw korvel::cli::UsageError{Msg::DatabaseNameEmpty};
-  if (options.source == kStandardStream) {
+  if (source == kStandardStream) {
     if (!options.name) throw korvel::cli::UsageError{Msg::StandardInputNeedsName};
     if (!options.output) throw korvel::cli::UsageError{Msg::StandardInputNeedsOutput};
-  } else if (!options.name && korvel::DefaultDbName(LongFileName(options.source)).empty()) {
-    throw korvel::cli::UsageError{Msg::FileNameGivesEmptyName, LongFileName(options.source)};
+  } else if (!options.name && korvel::DefaultDbName(LongFileName(source)).empty()) {
+    throw korvel::cli::UsageError{Msg::FileNameGivesEmptyName, LongFileName(source)};
   }
+}
+
+// Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
+std::string DatabaseNameOf(const Options& options, const std::string& source) {
+  return korvel::cli::AsUsage([&] {
+    return korvel::PreparedDbName(options.name
+                                      ? korvel::cp932::FromUtf8(*options.name)
+                                      : korvel::cp932::FromFileName(korvel::DefaultDbName(LongFileName(source))));
+  });
 }
 
 Options ParseOptions(const korvel::cli::CommandLine& line) {
@@ -101,16 +111,15 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
     }
   }
   if (line.help || line.version) return options;
-  options.source = korvel::cli::OneOperand(line, Msg::NoSource, Msg::OneSourceAtATime);
+  options.sources = korvel::cli::Operands(line, Msg::NoSource);
   RefuseOptionsThatDoNothing(options);
-  RefuseEmptyNames(options);
-  // Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
-  if (!options.list) {
-    options.databaseName = korvel::cli::AsUsage([&] {
-      return korvel::PreparedDbName(
-          options.name ? korvel::cp932::FromUtf8(*options.name)
-                       : korvel::cp932::FromFileName(korvel::DefaultDbName(LongFileName(options.source))));
-    });
+  for (const auto& [given, option] : {std::pair{options.name.has_value(), "--name"},
+                                      std::pair{options.output.has_value(), "--output"}}) {
+    korvel::cli::RefuseOneFileOption(given, option, options.sources.size(), Msg::OneOutputForSeveralSources);
+  }
+  for (const std::string& source : options.sources) {
+    RefuseEmptyNames(options, source);
+    if (!options.list) options.databaseNames.push_back(DatabaseNameOf(options, source));
   }
   return options;
 }
@@ -119,11 +128,12 @@ std::string SourceFolder(std::string_view source) {
   return std::string(source.substr(0, source.size() - korvel::FileNamePart(source).size()));
 }
 
-void ListRecords(const Options& options) {
+void ListRecords(const Options& options, std::size_t k) {
+  korvel::cli::Write(stdout, korvel::cli::FileHeading(options.sources[k], k, options.sources.size()));
   const auto print = [](const korvel::Record& record) {
     korvel::cli::Printf(stdout, "%s\n", korvel::cli::ListLine(record).c_str());
   };
-  korvel::ForEachRecord(korvel::cli::PathOf(options.source), options.kind, print, true, options.encoding);
+  korvel::ForEachRecord(korvel::cli::PathOf(options.sources[k]), options.kind, print, true, options.encoding);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     throw korvel::ConvertError(Msg::CannotWriteList, {.reason = std::error_code(errno, std::generic_category())});
   }
@@ -144,15 +154,16 @@ int ReportBrokenUtf8(messages::Language language, const korvel::ConvertError& er
   return korvel::cli::kExitFailure;
 }
 
-void ConvertSource(const Options& options, messages::Language language) {
+void ConvertSource(const Options& options, std::size_t k, messages::Language language) {
+  const std::string& source = options.sources[k];
   korvel::ConversionRequest request;
-  request.sourcePath = korvel::cli::PathOf(options.source);
+  request.sourcePath = korvel::cli::PathOf(source);
   request.kind = options.kind;
   request.dashIsStandardStream = true;
   request.encoding = options.encoding;
-  request.databaseName = options.databaseName;
+  request.databaseName = options.databaseNames[k];
   request.outputPath = korvel::cli::PathOf(
-      options.output.value_or(SourceFolder(options.source) + korvel::DefaultOutputName(LongFileName(options.source))));
+      options.output.value_or(SourceFolder(source) + korvel::DefaultOutputName(LongFileName(source))));
   const korvel::ConversionResult written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
   if (written.records == 0) Warn(language, Msg::ListHasNoRecordLines, request.sourcePath);
@@ -173,18 +184,21 @@ void ConvertSource(const Options& options, messages::Language language) {
 }  // namespace
 
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
-  return RunProgram<Options>(kTbl2pdb, arguments, ParseOptions,
-                             [](const Options& options, messages::Language language) {
-                               try {
-                                 if (options.list) {
-                                   ListRecords(options);
-                                 } else {
-                                   ConvertSource(options, language);
-                                 }
-                               } catch (const ConvertError& error) {
-                                 if (error.Step() != Msg::ListNotUtf8AfterAll) throw;
-                                 return ReportBrokenUtf8(language, error);
-                               }
-                               return 0;
-                             });
+  const auto runOne = [](const Options& options, std::size_t k, messages::Language language) {
+    try {
+      if (options.list) {
+        ListRecords(options, k);
+      } else {
+        ConvertSource(options, k, language);
+      }
+    } catch (const ConvertError& error) {
+      if (error.Step() != Msg::ListNotUtf8AfterAll) throw;
+      return ReportBrokenUtf8(language, error);
+    }
+    return 0;
+  };
+  return RunProgram<Options>(kTbl2pdb, arguments, ParseOptions, [&](const Options& options, Language language) {
+    return ForEachFile(language, "tbl2pdb", options.sources.size(),
+                       [&](std::size_t k) { return runOne(options, k, language); });
+  });
 }

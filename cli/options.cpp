@@ -25,10 +25,24 @@ std::string ForTerminal(const std::string& text) {
 
 void SayOnStandardError(const std::string& line) { Printf(stderr, "%s\n", ForTerminal(line).c_str()); }
 
-std::string_view OneOperand(const CommandLine& line, messages::Msg none, messages::Msg tooMany) {
+std::vector<std::string> Operands(const CommandLine& line, messages::Msg none) {
   if (line.operands.empty()) throw UsageError{none};
-  if (line.operands.size() > 1) throw UsageError{tooMany, "", line.operands.size()};
-  return line.operands.front();
+  std::vector<std::string> files;
+  for (const std::string_view operand : line.operands) {
+    const std::vector<std::string> matched = ExpandWildcards(operand);
+    if (matched.empty()) throw UsageError{messages::Msg::NoFileMatches, std::string(operand)};
+    files.insert(files.end(), matched.begin(), matched.end());
+  }
+  return files;
+}
+
+void RefuseOneFileOption(bool given, std::string_view option, std::size_t files, messages::Msg id) {
+  if (given && files > 1) throw UsageError{id, std::string(option), files};
+}
+
+std::string FileHeading(std::string_view file, std::size_t index, std::size_t files) {
+  if (files < 2) return "";
+  return (index > 0 ? "\n" : "") + Printable(std::string(file)) + ":\n";
 }
 
 std::string UsageMessage(messages::Language language, const UsageError& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,8 +47,19 @@ auto AsUsage(Take take) {
   }
 }
 
-// The one operand of `line`; a usage error `none` or `tooMany` otherwise.
-std::string_view OneOperand(const CommandLine& line, messages::Msg none, messages::Msg tooMany);
+// The operands of `line`, each wildcard expanded where the system leaves
+// that to programs (ExpandWildcards); a usage error `none` when there are
+// none, and NoFileMatches for a wildcard that matches no file.
+std::vector<std::string> Operands(const CommandLine& line, messages::Msg none);
+
+// Refuses an option that names one file's output (given: set) when several
+// files were given: usage error `id`.
+void RefuseOneFileOption(bool given, std::string_view option, std::size_t files, messages::Msg id);
+
+// The line that heads one file's part of the output when several files
+// print to it, as `ls` heads each folder: "friends.tbl:", after an empty
+// line from the second on. Empty for a single file.
+std::string FileHeading(std::string_view file, std::size_t index, std::size_t files);
 
 // The sentence for a usage error; what the user typed is shown escaped.
 std::string UsageMessage(messages::Language language, const UsageError& error);
@@ -76,6 +88,17 @@ messages::Language StartProgram();
 // Runs `work`; a failure that escapes it is said as "PROGRAM: error: ..." and
 // gives the failure's exit status.
 int ReportFailures(messages::Language language, std::string_view program, const std::function<int()>& work);
+
+// Runs `each` on every file in turn, as ReportFailures does, so that one
+// failure leaves the next file to be tried. Returns the worst status.
+template <class Each>
+int ForEachFile(messages::Language language, std::string_view program, std::size_t files, Each each) {
+  int worst = 0;
+  for (std::size_t k = 0; k < files; ++k) {
+    worst = std::max(worst, ReportFailures(language, program, [&] { return each(k); }));
+  }
+  return worst;
+}
 
 // Writes `text` to standard output and returns 0, or says why it could not
 // (a full disk, a closed pipe) and returns the failure's status.

@@ -22,7 +22,7 @@ using messages::Language;
 using messages::Msg;
 
 struct Options {
-  std::string database;
+  std::vector<std::string> databases;
   std::optional<std::string> output;
   // cp932 by default, so that the list gives the database back byte for byte.
   korvel::WrittenEncoding encoding = korvel::WrittenEncoding::Cp932;
@@ -53,10 +53,14 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
     }
   }
   if (line.help || line.version) return options;
-  options.database = korvel::cli::OneOperand(line, Msg::NoDatabase, Msg::OneDatabaseAtATime);
-  if (options.database.empty()) throw korvel::cli::UsageError{Msg::DatabaseFileNameEmpty};
+  options.databases = korvel::cli::Operands(line, Msg::NoDatabase);
+  for (const std::string& database : options.databases) {
+    if (database.empty()) throw korvel::cli::UsageError{Msg::DatabaseFileNameEmpty};
+  }
   if (options.output && options.output->empty()) throw korvel::cli::UsageError{Msg::OutputNameEmpty};
   if (options.info && options.output) throw korvel::cli::UsageError{Msg::InfoTakesNoOutput};
+  korvel::cli::RefuseOneFileOption(options.output.has_value(), "--output", options.databases.size(),
+                                   Msg::OneOutputForSeveralDatabases);
   // --info writes no list: how one would be written does nothing with it.
   for (const auto& [given, option] :
        {std::pair{options.force, "--force"}, std::pair{options.encodingGiven, "--encoding"}}) {
@@ -92,9 +96,11 @@ int Report(Language language, const korvel::ListResult& outcome, const std::file
   return 0;
 }
 
-int Run(const Options& options, Language language) {
-  const std::filesystem::path database = korvel::cli::PathOf(options.database);
+int Run(const Options& options, std::size_t k, Language language) {
+  const std::filesystem::path database = korvel::cli::PathOf(options.databases[k]);
   if (options.info) {
+    // Each database's lines under its name; its list, which is data, starts with a line of its own.
+    korvel::cli::Write(stdout, korvel::cli::FileHeading(options.databases[k], k, options.databases.size()));
     PrintInfo(language, korvel::DescribeDatabaseFile(database));
     return 0;
   }
@@ -110,5 +116,8 @@ int Run(const Options& options, Language language) {
 }  // namespace
 
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
-  return RunProgram<Options>(kPdb2tbl, arguments, ParseOptions, Run);
+  return RunProgram<Options>(kPdb2tbl, arguments, ParseOptions, [](const Options& options, Language language) {
+    return ForEachFile(language, "pdb2tbl", options.databases.size(),
+                       [&](std::size_t k) { return Run(options, k, language); });
+  });
 }

@@ -65,6 +65,27 @@ TEST_F(Pdb2TblTest, WritesTheListToStandardOutput) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.pdb"});
 }
 
+// Several databases, as a shell's wildcard gives them: each list in turn on
+// standard output (each begins with its own line), a failure leaving the
+// others to be read, the status the worst; --info under each one's name.
+TEST_F(Pdb2TblTest, SeveralDatabasesAreEachReadInTurn) {
+  CopyFixture("birthday", "a.pdb");
+  CopyFixture("birthday", "c.pdb");
+  WriteFile(dir / "b.pdb", ReadDataFile("friends.birthday.pdb").substr(0, 40));
+  const ProgramResult run = Pdb2Tbl({"a.pdb", "b.pdb", "c.pdb"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(SameBytes(kBirthdayList + kBirthdayList, run.out));
+  EXPECT_EQ(run.err,
+            "pdb2tbl: error: the database \"b.pdb\" ends at offset 40, inside the 78-byte header of a Palm "
+            "database\n");
+
+  const ProgramResult info = Pdb2Tbl({"--info", "a.pdb", "c.pdb"});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  const std::string lines = Pdb2Tbl({"--info", "a.pdb"}).out;
+  EXPECT_EQ(info.out, "a.pdb:\n" + lines + "\nc.pdb:\n" + lines);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.pdb", "b.pdb", "c.pdb"}));
+}
+
 // The promise of the list: tbl2pdb with the same kind and name gives the same database.
 TEST_F(Pdb2TblTest, ListFromOutputConvertsBackIntoTheSameDatabase) {
   for (const std::string kind : {"birthday", "anniversary"}) {
@@ -444,11 +465,15 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "pdb2tbl: error: no database given\n" + kTryHelp,
                   "pdb2tbl: エラー: データベースが指定されていません\n" + kTryHelpJa},
-        ErrorCase{"two_databases",
-                  {"friends.pdb", "short.pdb"},
+        ErrorCase{"output_for_two_databases",
+                  {"-o", "x.tbl", "friends.pdb", "short.pdb"},
                   2,
-                  "pdb2tbl: error: one database at a time, not 2\n" + kTryHelp,
-                  "pdb2tbl: エラー: データベースは一度に 1 つしか指定できません (2 個指定されています)\n" + kTryHelpJa},
+                  "pdb2tbl: error: --output names the output of one database; 2 were given, and each goes to its "
+                  "own\n" +
+                      kTryHelp,
+                  "pdb2tbl: エラー: --output は 1 つのデータベースにしか指定できません。2 "
+                  "個指定されており、それぞれ既定の出力に書き出されます\n" +
+                      kTryHelpJa},
         ErrorCase{"unknown_option",
                   {"-k", "friends.pdb"},
                   2,

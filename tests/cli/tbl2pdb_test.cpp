@@ -103,6 +103,31 @@ TEST_F(Tbl2PdbTest, ListPrintsTheRecordsAndWritesNothing) {
             "2010/10/10 \n1234/05/06 \n");
 }
 
+// Several sources, as a shell's wildcard gives them: each to its own
+// database, one failure leaving the others to be tried, the status the worst.
+TEST_F(Tbl2PdbTest, SeveralSourcesEachGoToTheirOwnDatabase) {
+  CopyFixture("friends.tbl");
+  CopyFixture("友達.tbl");
+  const CliResult run = Tbl2Pdb({"-v", "friends.tbl", "missing.tbl", "友達.tbl"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "read friends.tbl as code page 932 (Shift-JIS)\n"
+            "wrote friends.pdb: 8 records, database friends\n"
+            "tbl2pdb: error: cannot open the source list \"missing.tbl\": No such file or directory\n"
+            "read 友達.tbl as code page 932 (Shift-JIS)\n"
+            "wrote 友達.pdb: 8 records, database 友達\n");
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "friends.pdb")));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "friends.tbl", "友達.pdb", "友達.tbl"}));
+
+  const CliResult listed = Tbl2Pdb({"--list", "-k", "anniversary", "friends.tbl", "友達.tbl"});
+  EXPECT_EQ(listed.exitCode, 0);
+  const std::string records =
+      "1975/08/25 \n1980/01/02 \n\?\?\?\?/12/03 \n2001/04/01 結婚記念日\n1999/13/00 \n1965/02/03 創立記念\n"
+      "2010/10/10 \n1234/05/06 \n";
+  EXPECT_EQ(listed.out, "friends.tbl:\n" + records + "\n友達.tbl:\n" + records);
+}
+
 TEST_F(Tbl2PdbTest, VersionAndHelp) {
   EXPECT_EQ(Tbl2Pdb({"--version"}).out, "tbl2pdb " KORVEL_VERSION "\n");
   const CliResult help = Tbl2Pdb({"--help"});
@@ -237,12 +262,32 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "tbl2pdb: error: no source list given\n" + kTryHelp,
                   "tbl2pdb: エラー: 変換元ファイルが指定されていません\n" + kTryHelpJa},
-        ErrorCase{
-            "two_sources",
-            {"a.tbl", "b.tbl"},
-            2,
-            "tbl2pdb: error: one source list at a time, not 2\n" + kTryHelp,
-            "tbl2pdb: エラー: 変換元ファイルは一度に 1 つしか指定できません (2 個指定されています)\n" + kTryHelpJa},
+        ErrorCase{"output_for_two_sources",
+                  {"-o", "x.pdb", "friends.tbl", "friends.tbl"},
+                  2,
+                  "tbl2pdb: error: --output names the output of one source list; 2 were given, and each goes to "
+                  "its own\n" +
+                      kTryHelp,
+                  "tbl2pdb: エラー: --output は 1 つの変換元ファイルにしか指定できません。2 "
+                  "個指定されており、それぞれ既定の出力に書き出されます\n" +
+                      kTryHelpJa},
+        ErrorCase{"name_for_two_sources",
+                  {"--name=x", "friends.tbl", "a.tbl"},
+                  2,
+                  "tbl2pdb: error: --name names the output of one source list; 2 were given, and each goes to its "
+                  "own\n" +
+                      kTryHelp,
+                  "tbl2pdb: エラー: --name は 1 つの変換元ファイルにしか指定できません。2 "
+                  "個指定されており、それぞれ既定の出力に書き出されます\n" +
+                      kTryHelpJa},
+        ErrorCase{"one_of_several_gives_no_name",
+                  {"friends.tbl", ".tbl"},
+                  2,
+                  "tbl2pdb: error: the file name \".tbl\" gives an empty database name; give one with --name\n" +
+                      kTryHelp,
+                  "tbl2pdb: エラー: ファイル名「.tbl」から作るとデータベース名が空になります。--name "
+                  "で指定してください\n" +
+                      kTryHelpJa},
         ErrorCase{"unknown_option",
                   {"-x", "friends.tbl"},
                   2,

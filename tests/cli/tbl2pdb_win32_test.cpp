@@ -159,6 +159,35 @@ TEST_F(Tbl2PdbWindowsTest, EveryTextOfTheUsersIsShownEscaped) {
   }
 }
 
+// Windows programs expand their own wildcards: in the last part of a name,
+// to the files it matches in order (a folder is no source), the folder kept
+// as typed; a wildcard that matches nothing is refused before anything is done.
+TEST_F(Tbl2PdbWindowsTest, WildcardsNameTheFilesTheyMatch) {
+  fs::create_directory(dir.path() / "sub");
+  for (const std::string name : {"fr2.tbl", "FR1.TBL", "friends.tbl2", "other.tbl", "sub\\友1.tbl"}) CopyFixture(name);
+  fs::create_directory(dir.path() / "frdir.tbl");
+  CliResult run = Tbl2Pdb({"-v", "fr*.tbl", "sub\\友?.tbl"});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_EQ(run.err,
+            "read FR1.TBL as code page 932 (Shift-JIS)\nwrote FR1.pdb: 8 records, database FR1\n"
+            "read fr2.tbl as code page 932 (Shift-JIS)\nwrote fr2.pdb: 8 records, database fr2\n"
+            "read sub\\友1.tbl as code page 932 (Shift-JIS)\nwrote sub\\友1.pdb: 8 records, database 友1\n");
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb").substr(32), ReadFile(dir.path() / "fr2.pdb").substr(32)));
+  EXPECT_TRUE(fs::exists(dir.path() / "FR1.pdb"));
+  EXPECT_TRUE(fs::exists(dir.path() / "sub" / Utf8Path("友1.pdb")));
+  EXPECT_FALSE(fs::exists(dir.path() / "friends.pdb"));
+
+  run = Tbl2Pdb({"--list", "other.tbl", "*.none"});
+  EXPECT_EQ(run.exitCode, 2U);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "tbl2pdb: error: no file matches \"*.none\"\nTry 'tbl2pdb --help' for more information.\n");
+  // pdb2tbl.exe alike.
+  const CliResult back = Run(KORVEL_PDB2TBL, {"--info", "f*.pdb"});
+  EXPECT_EQ(back.exitCode, 0U) << back.err;
+  EXPECT_EQ(back.out.rfind("FR1.pdb:\nname:        \"FR1\"\n", 0), 0U) << back.out;
+  EXPECT_NE(back.out.find("\nfr2.pdb:\nname:        \"fr2\"\n"), std::string::npos) << back.out;
+}
+
 // Standard input and output, and a device such as NUL, are used as they are:
 // nothing is created beside them.
 TEST_F(Tbl2PdbWindowsTest, StandardStreamsAndDevicesAreWrittenAsTheyAre) {
