@@ -55,8 +55,8 @@ std::vector<std::string> ExpandWildcards(std::string_view operand) {
   const std::wstring pattern = Wide(namePart);
   std::vector<std::string> files;
   WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileExW(Wide(operand).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                           nullptr, 0);
+  const HANDLE search =
+      ::FindFirstFileExW(Wide(operand).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return files;
   do {
     const std::wstring_view name = found.cFileName;

@@ -113,8 +113,8 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
   if (line.help || line.version) return options;
   options.sources = korvel::cli::Operands(line, Msg::NoSource);
   RefuseOptionsThatDoNothing(options);
-  for (const auto& [given, option] : {std::pair{options.name.has_value(), "--name"},
-                                      std::pair{options.output.has_value(), "--output"}}) {
+  for (const auto& [given, option] :
+       {std::pair{options.name.has_value(), "--name"}, std::pair{options.output.has_value(), "--output"}}) {
     korvel::cli::RefuseOneFileOption(given, option, options.sources.size(), Msg::OneOutputForSeveralSources);
   }
   for (const std::string& source : options.sources) {

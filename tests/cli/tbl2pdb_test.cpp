@@ -280,14 +280,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "tbl2pdb: エラー: --name は 1 つの変換元ファイルにしか指定できません。2 "
                   "個指定されており、それぞれ既定の出力に書き出されます\n" +
                       kTryHelpJa},
-        ErrorCase{"one_of_several_gives_no_name",
-                  {"friends.tbl", ".tbl"},
-                  2,
-                  "tbl2pdb: error: the file name \".tbl\" gives an empty database name; give one with --name\n" +
-                      kTryHelp,
-                  "tbl2pdb: エラー: ファイル名「.tbl」から作るとデータベース名が空になります。--name "
-                  "で指定してください\n" +
-                      kTryHelpJa},
+        ErrorCase{
+            "one_of_several_gives_no_name",
+            {"friends.tbl", ".tbl"},
+            2,
+            "tbl2pdb: error: the file name \".tbl\" gives an empty database name; give one with --name\n" + kTryHelp,
+            "tbl2pdb: エラー: ファイル名「.tbl」から作るとデータベース名が空になります。--name "
+            "で指定してください\n" +
+                kTryHelpJa},
         ErrorCase{"unknown_option",
                   {"-x", "friends.tbl"},
                   2,
