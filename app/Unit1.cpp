@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "convert/conversion.h"
+#include "convert/cp932.h"
 #include "convert/error.h"
 #include "convert/format/palm_db.h"
 #include "convert/platform/files.h"
@@ -86,8 +87,11 @@ korvel::DataKind SelectedKind(const TForm1& form) {
 }
 
 // Window texts leave the window here: the database name as code page 932
-// bytes, paths as the system's own (ToPath).
-std::string DbNameBytes(const String& name) { return korvel::cp932::FromUtf8(name.ToUtf8()); }
+// bytes, paths as the system's own (ToPath). A name that rides as a file
+// name's bytes gives those bytes, as the command line takes them.
+std::string DbNameBytes(const String& name) {
+  return korvel::cp932::FromFileName(korvel::cp932::FileNameFromUtf16(name.Utf16()));
+}
 
 }  // namespace
 
@@ -101,8 +105,10 @@ void TForm1::Button1Click(TObject*) {
   Edit1->SetText(OpenDialog1->FileName());
   // A file chosen by its short (8.3) name still gives the names of its long one.
   const String longName = FromPath(korvel::platform::LongName(ToPath(Edit1->Text())));
-  Edit2->SetText(ChangeFileExt(ExtractFileName(longName), ""));
-  Edit3->SetText(Edit2->Text() + ".pdb");
+  const String name = ChangeFileExt(ExtractFileName(longName), "");
+  // A code page 932 name shows its characters; the output keeps its bytes.
+  Edit2->SetText(ReadableName(name));
+  Edit3->SetText(name + ".pdb");
 }
 
 void TForm1::Button2Click(TObject*) {

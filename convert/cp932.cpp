@@ -159,6 +159,76 @@ std::string Utf8FromUtf16(std::u16string_view utf16) {
   return utf8;
 }
 
+namespace {
+
+constexpr char16_t kRawByteUnits = 0xDC00;
+
+bool IsRawByteUnit(char16_t unit) { return unit >= kRawByteUnits + 0x80 && unit <= kRawByteUnits + 0xFF; }
+
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const auto [code, length] = DecodeUtf8(text);
+    if (code == kNoCharacter) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string Utf16FromFileName(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const auto [code, length] = DecodeUtf8(bytes);
+    if (code == kNoCharacter) {
+      text += static_cast<char16_t>(kRawByteUnits + static_cast<unsigned char>(bytes.front()));
+    } else {
+      text += Utf16FromUtf8(bytes.substr(0, length));
+    }
+    bytes.remove_prefix(length);
+  }
+  return text;
+}
+
+std::string FileNameFromUtf16(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t run = 0;
+    while (run < text.size() && !IsRawByteUnit(text[run])) ++run;
+    bytes += Utf8FromUtf16(text.substr(0, run));
+    text.remove_prefix(run);
+    for (; !text.empty() && IsRawByteUnit(text.front()); text.remove_prefix(1)) {
+      bytes += static_cast<char>(text.front() - kRawByteUnits);
+    }
+  }
+  return bytes;
+}
+
+std::optional<std::string> Cp932NameAsUtf8(std::string_view bytes) {
+  if (IsUtf8(bytes) || !IsCodePage932(bytes)) return std::nullopt;
+  std::string utf8 = ToUtf8(bytes);
+  if (TryFromUtf8(utf8) != bytes) return std::nullopt;
+  return utf8;
+}
+
+std::string ShownFileName(std::string_view bytes) {
+  if (IsUtf8(bytes)) return std::string(bytes);
+  if (IsCodePage932(bytes)) return ToUtf8(bytes);
+  std::string shown;
+  while (!bytes.empty()) {
+    const auto [code, length] = DecodeUtf8(bytes);
+    if (code == kNoCharacter) {
+      shown += EscapedByte(static_cast<unsigned char>(bytes.front()));
+    } else {
+      shown += bytes.substr(0, length);
+    }
+    bytes.remove_prefix(length);
+  }
+  return shown;
+}
+
 bool IsCombiningSoundMark(char32_t codePoint) { return codePoint == 0x3099 || codePoint == 0x309A; }
 
 namespace {

@@ -82,4 +82,21 @@ std::u16string Utf16FromUtf8(std::string_view utf8);
 // without its partner becomes U+FFFD.
 std::string Utf8FromUtf16(std::u16string_view utf16);
 
+// A file name's bytes as a window text, and back, where file names are bytes
+// (POSIX). What is UTF-8 is read as UTF-8; each other byte, always 0x80 or
+// above, rides alone as the unit U+DC00 + byte, a lone surrogate that no UTF-8
+// gives, so that the name comes back byte for byte.
+std::u16string Utf16FromFileName(std::string_view bytes);
+std::string FileNameFromUtf16(std::u16string_view text);
+
+// The characters of a name that is not UTF-8 but is code page 932 (a list
+// unpacked from a Windows archive), in UTF-8, when the code page gives exactly
+// those bytes back for them; nullopt for any other name.
+std::optional<std::string> Cp932NameAsUtf8(std::string_view bytes);
+
+// A file name's bytes as a person reads them: UTF-8 as it stands; a name that
+// is not UTF-8 but is code page 932 in its characters; anything else with each
+// byte that is not UTF-8 shown as \xNN.
+std::string ShownFileName(std::string_view bytes);
+
 }  // namespace korvel::cp932

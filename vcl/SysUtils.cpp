@@ -1,5 +1,6 @@
 #include "vcl/SysUtils.h"
 
+#include "convert/cp932.h"
 #include "convert/file_names.h"
 
 namespace vcl {
@@ -9,10 +10,11 @@ String ChangeFileExt(const String& path, const String& extension) {
   return String(std::u16string(korvel::WithoutExtension(path.Utf16()))) + extension;
 }
 
-// UTF-16 becomes the system's own form of a path: UTF-8 bytes here, wide
-// characters on Windows.
-std::filesystem::path ToPath(const String& text) { return std::filesystem::path(text.Utf16()); }
-
-String FromPath(const std::filesystem::path& path) { return path.u16string(); }
+String ReadableName(const String& name) {
+  if (auto characters = korvel::cp932::Cp932NameAsUtf8(korvel::cp932::FileNameFromUtf16(name.Utf16()))) {
+    return String::FromUtf8(*characters);
+  }
+  return name;
+}
 
 }  // namespace vcl

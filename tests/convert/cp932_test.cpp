@@ -276,5 +276,49 @@ TEST(Cp932, ShowsBytesAsUtf8WithUnknownBytesEscaped) {
   EXPECT_FALSE(cp932::IsCodePage932("\x93"));
 }
 
+// Where file names are bytes, a window text must name the very file: every
+// name comes back byte for byte, whatever it holds.
+TEST(Cp932, FileNamesRideInWindowTextsByteForByte) {
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"friends.tbl", u"friends.tbl"},
+      {"友達.tbl", u"友達.tbl"},
+      {"\x97\x46\x92\x42.tbl",
+       u"\xDC97"
+       "F"
+       u"\xDC92"
+       "B.tbl"},                                // 友達 in code page 932
+      {"\xC3\xA9", u"é"},                       // ﾃｩ, which reads as UTF-8 too
+      {"\xED\xB2\x97", u"\xDCED\xDCB2\xDC97"},  // a surrogate spelt in UTF-8 is no character
+      {"a\xE3\x81", u"a\xDCE3\xDC81"},          // a character cut short
+      {"\x80\xFF", u"\xDC80\xDCFF"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(cp932::Utf16FromFileName(bytes), text) << cp932::ShownFileName(bytes);
+    EXPECT_EQ(cp932::FileNameFromUtf16(text), bytes) << cp932::ShownFileName(bytes);
+  }
+  // A text's own lone surrogates are no bytes of a name.
+  EXPECT_EQ(cp932::FileNameFromUtf16(u"a\xD800"
+                                     u"b\xDC41"),
+            "a\uFFFDb\uFFFD");
+}
+
+TEST(Cp932, ACodePage932FileNameReadsInItsCharactersWhereTheyGiveItsBytesBack) {
+  EXPECT_EQ(cp932::Cp932NameAsUtf8("\x97\x46\x92\x42"), "友達");
+  EXPECT_EQ(cp932::Cp932NameAsUtf8("\x83\x66\x81\x5B\x83\x5E 2"), "データ 2");
+  EXPECT_EQ(cp932::Cp932NameAsUtf8("友達"), std::nullopt);          // UTF-8 already
+  EXPECT_EQ(cp932::Cp932NameAsUtf8("\x97\x46\xFF"), std::nullopt);  // not code page 932
+  EXPECT_EQ(cp932::Cp932NameAsUtf8("\x87\x90"), std::nullopt);      // ≒ twice in the code page: 81 E0 comes back
+}
+
+TEST(Cp932, ShowsAFileNameAsAPersonReadsIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"友達.tbl", "友達.tbl"},
+      {"\x97\x46\x92\x42.tbl", "友達.tbl"},
+      {"caf\xE9.tbl", "caf\\xE9.tbl"},  // Latin-1: neither
+      {"友\xFF", "友\\xFF"},            // UTF-8 with a stray byte
+  };
+  for (const auto& [bytes, shown] : cases) EXPECT_EQ(cp932::ShownFileName(bytes), shown);
+}
+
 }  // namespace
 }  // namespace korvel

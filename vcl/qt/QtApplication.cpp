@@ -1,7 +1,4 @@
 #include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -14,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "vcl/Dialogs.h"
 #include "vcl/qt/QtNative.h"
 
 namespace vcl::qt {
@@ -100,20 +96,6 @@ class QtApplication : public native::Application {
   QTranslator translator_;
 };
 
-// The filters as Qt takes them, one "description (patterns)" each.
-QStringList NameFilters(const String& filter) {
-  QStringList filters;
-  for (const auto& [description, patterns] : FilterPairs(filter)) {
-    QStringList each = ToQt(patterns).split(';', Qt::SkipEmptyParts);
-    // Qt's "*.*" wants a dot in the name; here it means every file.
-    for (QString& pattern : each) {
-      if (pattern == "*.*") pattern = "*";
-    }
-    filters << ToQt(description) + " (" + each.join(' ') + ")";
-  }
-  return filters;
-}
-
 }  // namespace
 }  // namespace vcl::qt
 
@@ -121,21 +103,6 @@ namespace vcl::native {
 
 std::unique_ptr<Application> CreateApplication(int& argc, char** argv, const String& noDisplay) {
   return std::make_unique<qt::QtApplication>(argc, argv, noDisplay);
-}
-
-std::optional<String> RunOpenDialog(const String& filter, const String& fileName, Form* owner) {
-  QFileDialog dialog(qt::WindowOf(owner));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilters(qt::NameFilters(filter));
-  if (!fileName.IsEmpty()) {
-    const QString previous = qt::ToQt(fileName);
-    dialog.setDirectory(QFileInfo(previous).absolutePath());
-    dialog.selectFile(previous);
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return qt::FromQt(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
 }  // namespace vcl::native
