@@ -115,7 +115,7 @@ class OpenDialog : public QDialog {
   void Relist();
   bool Shows(const Entry& entry) const;
   void OpenNamed();
-  std::optional<std::string> ListedName(const QString& shown) const;
+  std::optional<Entry> ListedEntry(const QString& shown) const;
 
   std::vector<std::vector<QRegularExpression>> filters_;
   fs::path folder_;
@@ -248,30 +248,32 @@ void OpenDialog::Relist() {
   if (const auto entries = ReadFolder(folder_)) List(*entries);
 }
 
-// The bytes of the listed entry shown as `shown`: the current one first, since
-// a UTF-8 name and a code page 932 one can read alike.
-std::optional<std::string> OpenDialog::ListedName(const QString& shown) const {
+// The listed entry shown as `shown`: the current one first, since a UTF-8
+// name and a code page 932 one can read alike.
+std::optional<Entry> OpenDialog::ListedEntry(const QString& shown) const {
+  const auto entryAt = [](const QModelIndex& index) {
+    return Entry{index.data(kNameBytesRole).toByteArray().toStdString(), index.data().toString(),
+                 index.data(kIsFolderRole).toBool()};
+  };
   const QModelIndex current = files_->currentIndex();
-  if (current.isValid() && current.data().toString() == shown) {
-    return current.data(kNameBytesRole).toByteArray().toStdString();
-  }
+  if (current.isValid() && current.data().toString() == shown) return entryAt(current);
   for (int row = 0; row < model_.rowCount(); ++row) {
     const QModelIndex index = model_.index(row, 0);
-    if (index.data().toString() == shown) return index.data(kNameBytesRole).toByteArray().toStdString();
+    if (index.data().toString() == shown) return entryAt(index);
   }
   return std::nullopt;
 }
 
 // A listed name opens that entry; a typed one is a path in this folder or
-// from the root. A folder is gone into; any other name is the choice, whether
-// or not it exists yet.
+// from the root. A folder is gone into (a listed one that has gone is not
+// taken for a file); any other name is the choice, whether or not it exists yet.
 void OpenDialog::OpenNamed() {
   const QString typed = nameEdit_->text();
   if (typed.isEmpty()) return;
-  const std::optional<std::string> listed = ListedName(typed);
-  const fs::path target = (folder_ / (listed ? fs::path(*listed) : ToPath(FromQt(typed)))).lexically_normal();
+  const std::optional<Entry> listed = ListedEntry(typed);
+  const fs::path target = (folder_ / (listed ? fs::path(listed->name) : ToPath(FromQt(typed)))).lexically_normal();
   std::error_code notThere;
-  if (fs::is_directory(target, notThere)) {
+  if ((listed && listed->folder) || fs::is_directory(target, notThere)) {
     Enter(target);
     return;
   }

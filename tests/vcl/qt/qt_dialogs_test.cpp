@@ -46,7 +46,9 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const fs::path& path() const { return path_; }
-  QString Shown(const char* under = "") const { return QString::fromStdString((path_ / under).string()); }
+  QString Shown(const char* under = nullptr) const {
+    return QString::fromStdString((under ? path_ / under : path_).string());
+  }
 
  private:
   fs::path path_;
@@ -141,16 +143,23 @@ class QtDialogsTest : public QObject {
     std::ofstream(top / kFolderBytes / kListBytes) << "x";
     std::ofstream(top / kFolderBytes / "notes.txt") << "x";
     std::ofstream(top / "a.TBL") << "x";
+    fs::create_directory(top / "gone");
     fs::current_path(top);
     vcl::TOpenDialog dialog(nullptr);
     dialog.SetFilter(kFilter);
     QStringList types;
+    QStringList folders;
     std::vector<QStringList> listed;
     WhenModalOpens<QDialog>([&](QDialog* shown) {
       auto* type = shown->findChild<QComboBox*>("fileType");
       for (int i = 0; i < type->count(); ++i) types << type->itemText(i);
       listed.push_back(Listed(shown));
+      // A folder that has gone since it was listed is not gone into.
+      fs::remove(top / "gone");
+      DoubleClick(shown, RowsShowing(shown, "gone").at(0));
+      folders << shown->findChild<QLineEdit*>("folder")->text();
       DoubleClick(shown, RowsShowing(shown, "データ").at(0));
+      folders << shown->findChild<QLineEdit*>("folder")->text();
       listed.push_back(Listed(shown));
       QTest::keyClick(type, Qt::Key_Down);
       listed.push_back(Listed(shown));
@@ -161,7 +170,8 @@ class QtDialogsTest : public QObject {
     });
     QVERIFY(dialog.Execute());
     QCOMPARE(types, QStringList({"ZELVIOデータファイル(*.tbl)", "全てのファイル(*.*)"}));
-    QCOMPARE(listed.at(0), QStringList({"データ", "a.TBL"}));
+    QCOMPARE(listed.at(0), QStringList({"gone", "データ", "a.TBL"}));
+    QCOMPARE(folders, QStringList({root.Shown(), root.Shown("データ")}));
     QCOMPARE(listed.at(1), QStringList({"友達.tbl"}));
     QCOMPARE(listed.at(2), QStringList({"notes.txt", "友達.tbl"}));
     QCOMPARE(listed.at(3), QStringList({"データ", "a.TBL"}));
