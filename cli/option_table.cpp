@@ -35,17 +35,19 @@ std::size_t DisplayWidth(std::string_view utf8) {
 }
 
 // "  -k, --kind KIND    birthday ...": the names, then the description's
-// lines, each after the first indented to its column.
+// lines, each after the first indented to its column. Names too wide for the
+// column have the description begin on the next line.
 std::string HelpLines(messages::Language language, const OptionDeclaration& option) {
   std::string names = option.shortName.empty() ? "      " : "  " + std::string(option.shortName) + ", ";
   names += option.longName;
   if (option.valueName) names += " " + messages::Text(language, *option.valueName);
   const std::size_t width = DisplayWidth(names);
-  std::string lines = names + std::string(width + 2 <= kDescriptionColumn ? kDescriptionColumn - width : 2, ' ');
+  const bool fits = width + 2 <= kDescriptionColumn;
+  std::string lines = names + (fits ? std::string(kDescriptionColumn - width, ' ') : "\n");
   const std::string description = messages::Text(language, option.description);
   for (std::size_t start = 0; start < description.size();) {
     const std::size_t end = description.find('\n', start);
-    if (start > 0) lines += std::string(kDescriptionColumn, ' ');
+    if (start > 0 || !fits) lines += std::string(kDescriptionColumn, ' ');
     lines += description.substr(start, end == std::string::npos ? std::string::npos : end - start);
     lines += '\n';
     if (end == std::string::npos) break;

@@ -49,6 +49,56 @@ TEST(OptionTable, TheManualPageAndTheHelpNameEveryOption) {
   }
 }
 
+// Columns on a terminal, for the texts of --help: ASCII takes one, the kana
+// and kanji (three bytes of UTF-8 each) two.
+std::size_t Columns(std::string_view utf8) {
+  std::size_t columns = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) columns += 1;
+    if (byte >= 0xE0) columns += 2;
+  }
+  return columns;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// Every description begins in column 21, however wide the option's names (its
+// value's name in Japanese too), and no line runs past 80 columns.
+TEST(OptionTable, TheHelpsDescriptionsShareOneColumn) {
+  constexpr std::size_t kColumn = 21;
+  for (const ProgramDeclaration* program : kPrograms) {
+    for (const auto language : {messages::Language::English, messages::Language::Japanese}) {
+      const std::vector<std::string> lines = LinesOf(HelpText(language, *program));
+      bool descriptionDue = false;
+      for (const std::string& line : lines) {
+        EXPECT_LE(Columns(line), 80U) << line;
+        const bool continued = line.starts_with(std::string(kColumn, ' '));
+        EXPECT_TRUE(continued || !descriptionDue) << "no description after the names before " << line;
+        descriptionDue = false;
+        if (continued) {
+          EXPECT_NE(line[kColumn], ' ') << line;
+        } else if (line.starts_with("  -") || line.starts_with("      --")) {
+          const std::size_t gap = line.find("  ", line.find_first_not_of(' '));
+          descriptionDue = gap == std::string::npos;
+          if (!descriptionDue) {
+            EXPECT_EQ(Columns(line.substr(0, line.find_first_not_of(' ', gap))), kColumn) << line;
+          }
+        }
+      }
+      EXPECT_FALSE(descriptionDue) << program->name;
+    }
+  }
+}
+
 struct SplitCase {
   std::vector<std::string_view> args;
   std::vector<std::pair<int, std::string>> options;
