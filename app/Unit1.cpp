@@ -6,6 +6,7 @@
 #include "convert/cp932.h"
 #include "convert/error.h"
 #include "convert/format/palm_db.h"
+#include "convert/messages/messages.h"
 #include "convert/platform/files.h"
 #include "convert/text.h"
 #include "vcl/SysUtils.h"
@@ -15,7 +16,10 @@ using vcl::TComponent;
 using vcl::TObject;
 
 TForm1* Form1 = nullptr;
-const char* const kIdleCaption = "Free software by the Korvel team";
+
+String IdleCaption() {
+  return String::FromUtf8(korvel::messages::Text(korvel::messages::UserLanguage(), korvel::messages::Msg::IdleCaption));
+}
 
 namespace {
 
@@ -43,7 +47,7 @@ void LoadDesign(TForm1* form) {
 
   form->Panel1 = Place<TPanel>(form, "Panel1", 4, 160, 277, 21);
   form->Panel1->SetBevelInner(TPanelBevel::bvLowered);
-  form->Panel1->SetCaption(kIdleCaption);
+  form->Panel1->SetCaption(IdleCaption());
   form->Edit1 = Place<TEdit>(form, "Edit1", 48, 8, 169, 20);
   form->Button1 = Place<TButton>(form, "Button1", 224, 8, 55, 21);
   form->Button1->SetCaption("選択...");
@@ -120,7 +124,7 @@ void TForm1::Button2Click(TObject*) {
   try {
     const korvel::ConversionRequest request{ToPath(source), DbNameBytes(name), ToPath(output), SelectedKind(*this)};
     korvel::Convert(request, [this](korvel::RunStage stage) {
-      Panel1->SetCaption(stage == korvel::RunStage::Started ? "Now Processing..." : kIdleCaption);
+      Panel1->SetCaption(stage == korvel::RunStage::Started ? String("Now Processing...") : IdleCaption());
       Panel1->Repaint();
     });
   } catch (const korvel::ConvertError& error) {

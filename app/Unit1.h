@@ -41,5 +41,5 @@ class TForm1 : public vcl::TForm {
 
 extern TForm1* Form1;
 
-// The status line's caption while no conversion runs.
-extern const char* const kIdleCaption;
+// The status line's caption while no conversion runs, in the user's language.
+vcl::String IdleCaption();

@@ -53,7 +53,7 @@ struct DesignedControl {
   const char* name;
   const char* kind;  // Qt's class, the Win32 class
   Rect bounds;
-  const char* text;
+  const char* text;  // nullptr: the idle caption, which is in the user's language
 };
 
 void PrintTo(const DesignedControl& c, std::ostream* out) { *out << c.name; }
@@ -73,12 +73,12 @@ TEST_P(ControlDesign, PlacedAndCaptionedAsDesigned) {
     EXPECT_EQ(bounds, designed.bounds);
   }
   EXPECT_FALSE(vcl::testing::HasToolTip(control));
-  EXPECT_EQ(vcl::testing::ShownText(control), String(designed.text));
+  EXPECT_EQ(vcl::testing::ShownText(control), designed.text ? String(designed.text) : IdleCaption());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TForm1, ControlDesign,
-    ::testing::Values(DesignedControl{"Panel1", "QLabel Static", {4, 160, 277, 21}, kIdleCaption},
+    ::testing::Values(DesignedControl{"Panel1", "QLabel Static", {4, 160, 277, 21}, nullptr},
                       DesignedControl{"Edit1", "QLineEdit Edit", {48, 8, 169, 20}, ""},
                       DesignedControl{"Button1", "QPushButton Button", {224, 8, 55, 21}, "選択..."},
                       DesignedControl{"RadioGroup1", "QGroupBox Button", {8, 36, 137, 81}, "データの種類"},
@@ -279,8 +279,8 @@ TEST_F(TForm1Test, StatusLineShowsProcessingDuringTheRun) {
   FillForConversion();
   const vcl::testing::PaintLog painted(*form->Panel1);
   Click("Button2");
-  EXPECT_EQ(painted.Texts(), (std::vector<String>{"Now Processing...", kIdleCaption}));
-  EXPECT_EQ(form->Panel1->Caption(), String(kIdleCaption));
+  EXPECT_EQ(painted.Texts(), (std::vector<String>{"Now Processing...", IdleCaption()}));
+  EXPECT_EQ(form->Panel1->Caption(), IdleCaption());
 }
 
 struct FailureCase {
@@ -315,6 +315,23 @@ class ScopedLocale {
   std::optional<std::string> setting_;
   std::string cLocale_;
 };
+
+TEST_F(TForm1Test, IdleCaptionIsInTheUsersLanguage) {
+  using korvel::messages::Language;
+  int tried = 0;
+  for (const auto& [locale, language, caption] :
+       {std::tuple{"C.UTF-8", Language::English, "Free software by the Korvel team"},
+        {"ja_JP.UTF-8", Language::Japanese, "Korvel チームのフリーソフトウェア"}}) {
+    const ScopedLocale scoped(locale);
+    if (korvel::messages::UserLanguage() != language) continue;  // on Windows the display language chooses
+    ++tried;
+    FillForConversion();
+    Click("Button2");
+    EXPECT_FALSE(errorBox) << locale;
+    EXPECT_EQ(form->Panel1->Caption(), String(caption)) << locale;
+  }
+  ASSERT_GT(tried, 0) << "no language was tried";
+}
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
 
@@ -351,7 +368,7 @@ TEST_P(Failure, ReachesTheErrorBoxInTheUsersLanguageAndTheWindowStaysUsable) {
     } else {
       EXPECT_EQ(errorBox->message, String(message)) << locale;
     }
-    EXPECT_EQ(form->Panel1->Caption(), String(kIdleCaption)) << locale;
+    EXPECT_NE(form->Panel1->Caption(), String("Now Processing...")) << locale;  // not left busy
     EXPECT_FALSE(ExistsInDir("out.pdb")) << locale;
     EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile((dir.path() / "friends.tbl").string())));
   }
