@@ -3,12 +3,13 @@
 agree, and writes the C++ table the programs are built with.
 
   catalogue.py --check EN.po JA.po
-  catalogue.py EN.po JA.po IDS.h TABLE.inc
+  catalogue.py [--windows] EN.po JA.po IDS.h TABLE.inc
 
 Each entry is named by its msgctxt (a C++ identifier), carries the English source
 text as msgid (and msgid_plural when a count chooses the form) and its text in the
 file's language as msgstr. Placeholders are {name}; every text of an entry must
-hold the same ones as its msgid."""
+hold the same ones as its msgid. The Japanese texts say ディレクトリ, as Linux does;
+--windows writes them with フォルダー, the word of Windows and its Explorer."""
 import re
 import sys
 
@@ -124,7 +125,11 @@ def cxx_string(text):
     return '"' + "".join(out) + '"'
 
 
-def write_outputs(english, japanese, ids_path, table_path):
+def in_windows_words(japanese_text):
+    return japanese_text.replace("ディレクトリ", "フォルダー")
+
+
+def write_outputs(english, japanese, ids_path, table_path, windows=False):
     names = list(english)
     with open(ids_path, "w", encoding="utf-8") as ids:
         ids.write("// Generated from the .po files by catalogue.py; do not edit.\n#pragma once\n\n")
@@ -136,13 +141,17 @@ def write_outputs(english, japanese, ids_path, table_path):
         table.write("// {English singular, English plural, Japanese}, in the order of Msg.\n")
         for name in names:
             en = english[name]["forms"]
-            row = [en[0], en[-1], japanese[name]["forms"][0]]
+            ja = japanese[name]["forms"][0]
+            row = [en[0], en[-1], in_windows_words(ja) if windows else ja]
             table.write("{" + ", ".join(cxx_string(text) for text in row) + "},  // " + name + "\n")
 
 
 def main(args):
     checking = args[:1] == ["--check"]
     if checking:
+        args = args[1:]
+    windows = not checking and args[:1] == ["--windows"]
+    if windows:
         args = args[1:]
     if len(args) != (2 if checking else 4):
         sys.stderr.write(__doc__.split("\n\n")[1] + "\n")
@@ -158,7 +167,7 @@ def main(args):
     if problems:
         return 1
     if not checking:
-        write_outputs(english, japanese, args[2], args[3])
+        write_outputs(english, japanese, args[2], args[3], windows)
     return 0
 
 

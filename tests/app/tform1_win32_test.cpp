@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/messages/messages.h"
 #include "tests/app/tform1_fixture.h"
 
 namespace {
@@ -47,6 +48,15 @@ TEST_F(TForm1Test, AShortNameGivesTheNamesOfTheLongOne) {
   EXPECT_EQ(form->Edit1->Text(), *nextFileName);
   EXPECT_EQ(form->Edit2->Text(), String("友達の誕生日"));
   EXPECT_EQ(form->Edit3->Text(), String("友達の誕生日.pdb"));
+}
+
+// The error box's Japanese calls a directory a folder, as Windows does.
+TEST(WindowsWording, JapaneseSaysFolder) {
+  using korvel::messages::Language;
+  using korvel::messages::Msg;
+  const std::string text = korvel::messages::Text(Language::Japanese, Msg::CannotCreateTemporary,
+                                                  {{"folder", "C:\\out"}, {"path", "a.pdb"}, {"reason", "-"}});
+  EXPECT_EQ(text, "出力ファイル「a.pdb」のための一時ファイルをフォルダー「C:\\out」に作成できません: -");
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(EncodingCliTest, BrokenUtf8AfterAGoodFirstBlockIsRefusedWithAdviceInBothL
   locale = "ja_JP.UTF-8";
   run = Run(KORVEL_TBL2PDB, {"u.tbl"});
   EXPECT_EQ(run.err,
-            "tbl2pdb: エラー: 変換元ファイル「u.tbl」は UTF-8 として始まりますが、7 行目は正しい UTF-8 ではありません: "
+            "tbl2pdb: エラー: 変換元ファイル「u.tbl」は UTF-8 として始まりますが、7 行目は UTF-8 として不正です: "
             "「\\x93\\x63\\x92\\x86」\n"
             "tbl2pdb: リストの文字コードを --encoding で指定してください (cp932、utf-8、utf-16)\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"u.tbl"});

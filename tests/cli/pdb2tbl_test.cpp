@@ -152,7 +152,7 @@ TEST_F(Pdb2TblTest, InfoOfABackupSaysHowItDiffers) {
             "更新日時:          3786912000 (2024-01-01 00:00:00)\n"
             "バックアップ日時:  0 (未設定)\n"
             "レコード数:        8\n"
-            "ファイルの大きさ:  313 バイト\n"
+            "ファイルサイズ:    313 バイト\n"
             "tbl2pdb の出力と同一: いいえ\n"
             "  - 属性、バージョン、変更番号またはユニーク ID シードが設定されています\n"
             "  - 日付が設定されています\n"
@@ -455,7 +455,7 @@ TEST_P(Pdb2TblErrors, ExitWithTheCodeAndMessageInTheUsersLanguageAndWriteNothing
   }
 }
 
-const std::string kTryHelpJa = "詳しくは「pdb2tbl --help」を実行してください。\n";
+const std::string kTryHelpJa = "詳しくは「pdb2tbl --help」を実行してください\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pdb2TblErrors,
@@ -478,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-k", "friends.pdb"},
                   2,
                   "pdb2tbl: error: unknown option -k\n" + kTryHelp,
-                  "pdb2tbl: エラー: 「-k」というオプションはありません\n" + kTryHelpJa},
+                  "pdb2tbl: エラー: 不明なオプション「-k」です\n" + kTryHelpJa},
         ErrorCase{"missing_value",
                   {"friends.pdb", "-o"},
                   2,
@@ -493,12 +493,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--info", "--force", "friends.pdb"},
                   2,
                   "pdb2tbl: error: --force does nothing with --info\n" + kTryHelp,
-                  "pdb2tbl: エラー: --force は --info と一緒には働きません\n" + kTryHelpJa},
+                  "pdb2tbl: エラー: --force は --info と同時に指定しても効果がありません\n" + kTryHelpJa},
         ErrorCase{"info_with_encoding",
                   {"--info", "--encoding=utf-8", "friends.pdb"},
                   2,
                   "pdb2tbl: error: --encoding does nothing with --info\n" + kTryHelp,
-                  "pdb2tbl: エラー: --encoding は --info と一緒には働きません\n" + kTryHelpJa},
+                  "pdb2tbl: エラー: --encoding は --info と同時に指定しても効果がありません\n" + kTryHelpJa},
         ErrorCase{"empty_output",
                   {"-o", "", "friends.pdb"},
                   2,

@@ -70,9 +70,12 @@ TEST_F(Tbl2PdbTest, VerboseSaysWhatItWroteOnStandardError) {
   WriteFile(dir / "one/a.tbl", "2000/01/01 xx A\n");
   EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err,
             "read one/a.tbl as code page 932 (Shift-JIS)\nwrote one/a.pdb: 1 record, database a\n");
+  // The output's default name comes from the source's, whatever --name says.
+  EXPECT_EQ(Tbl2Pdb({"--verbose", "-n", "foo", "one/a.tbl"}).err,
+            "read one/a.tbl as code page 932 (Shift-JIS)\nwrote one/a.pdb: 1 record, database foo\n");
   locale = "ja_JP.UTF-8";
   EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err,
-            "one/a.tbl を コードページ 932 (シフト JIS) として読みました\n"
+            "one/a.tbl を読み込みました (文字コード: コードページ 932 (Shift_JIS))\n"
             "one/a.pdb に書き込みました (レコード 1 件、データベース名「a」)\n");
 }
 
@@ -133,10 +136,16 @@ TEST_F(Tbl2PdbTest, VersionAndHelp) {
   const CliResult help = Tbl2Pdb({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: tbl2pdb [-k|--kind birthday|anniversary]", 0), 0U) << help.out;
+  // What -o says of its default is what the program does (friends.tbl gives friends.pdb).
+  EXPECT_NE(help.out.find("  -o, --output PATH  the database file; default: the source's file name with its\n"
+                          "                     last extension changed to \".pdb\", beside the source\n"),
+            std::string::npos)
+      << help.out;
   locale = "ja_JP.UTF-8";
   const CliResult japanese = Tbl2Pdb({"--help"});
   EXPECT_EQ(japanese.out.rfind("使い方: tbl2pdb [-k|--kind birthday|anniversary]", 0), 0U) << japanese.out;
-  EXPECT_NE(japanese.out.find("  -v, --verbose      出力ファイル、レコード数、データベース名を表示する\n"),
+  EXPECT_NE(japanese.out.find("  -o, --output パス  出力ファイル。既定は変換元ファイル名の最後の拡張子を\n"
+                              "                     「.pdb」に替えたもの (変換元と同じディレクトリ)\n"),
             std::string::npos)
       << japanese.out;
 }
@@ -157,7 +166,7 @@ TEST_F(Tbl2PdbTest, OutputThatCannotBeWrittenIsReported) {
 }
 
 const std::string kTryHelp = "Try 'tbl2pdb --help' for more information.\n";
-const std::string kTryHelpJa = "詳しくは「tbl2pdb --help」を実行してください。\n";
+const std::string kTryHelpJa = "詳しくは「tbl2pdb --help」を実行してください\n";
 
 // Every text of the user's that a message repeats: control bytes and bytes
 // that are not UTF-8 reach the terminal as \xNN, never raw.
@@ -292,13 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-x", "friends.tbl"},
                   2,
                   "tbl2pdb: error: unknown option -x\n" + kTryHelp,
-                  "tbl2pdb: エラー: 「-x」というオプションはありません\n" + kTryHelpJa},
-        ErrorCase{"unknown_kind",
-                  {"-k", "other", "friends.tbl"},
-                  2,
-                  "tbl2pdb: error: unknown kind \"other\" (use birthday or anniversary)\n" + kTryHelp,
-                  "tbl2pdb: エラー: 「other」という種類はありません (birthday か anniversary を指定してください)\n" +
-                      kTryHelpJa},
+                  "tbl2pdb: エラー: 不明なオプション「-x」です\n" + kTryHelpJa},
+        ErrorCase{
+            "unknown_kind",
+            {"-k", "other", "friends.tbl"},
+            2,
+            "tbl2pdb: error: unknown kind \"other\" (use birthday or anniversary)\n" + kTryHelp,
+            "tbl2pdb: エラー: 不明な種類「other」です (birthday か anniversary を指定してください)\n" + kTryHelpJa},
         ErrorCase{"missing_value",
                   {"friends.tbl", "--name"},
                   2,
@@ -326,15 +335,14 @@ INSTANTIATE_TEST_SUITE_P(
                       kTryHelp,
                   "tbl2pdb: エラー: データベース名「Ann🎂」には、コードページ 932 で表せない文字「🎂」があります\n" +
                       kTryHelpJa},
-        ErrorCase{
-            "name_not_utf8",
-            {"-n",
-             "ab\xFF"
-             "cd",
-             "nope.tbl"},
-            2,
-            "tbl2pdb: error: the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\"\n" + kTryHelp,
-            "tbl2pdb: エラー: データベース名「ab\\xFFcd」は正しい UTF-8 ではありません: 「\\xFF」\n" + kTryHelpJa},
+        ErrorCase{"name_not_utf8",
+                  {"-n",
+                   "ab\xFF"
+                   "cd",
+                   "nope.tbl"},
+                  2,
+                  "tbl2pdb: error: the database name \"ab\\xFFcd\" is not valid UTF-8: \"\\xFF\"\n" + kTryHelp,
+                  "tbl2pdb: エラー: データベース名「ab\\xFFcd」は UTF-8 として不正です: 「\\xFF」\n" + kTryHelpJa},
         ErrorCase{"empty_name",
                   {"-n", "", "nope.tbl"},
                   2,
@@ -344,17 +352,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--list", "-o", "zz.pdb", "friends.tbl"},
                   2,
                   "tbl2pdb: error: --output does nothing with --list\n" + kTryHelp,
-                  "tbl2pdb: エラー: --output は --list と一緒には働きません\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: --output は --list と同時に指定しても効果がありません\n" + kTryHelpJa},
         ErrorCase{"list_with_name",
                   {"--list", "--name=x", "friends.tbl"},
                   2,
                   "tbl2pdb: error: --name does nothing with --list\n" + kTryHelp,
-                  "tbl2pdb: エラー: --name は --list と一緒には働きません\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: --name は --list と同時に指定しても効果がありません\n" + kTryHelpJa},
         ErrorCase{"list_with_verbose",
                   {"-v", "--list", "friends.tbl"},
                   2,
                   "tbl2pdb: error: --verbose does nothing with --list\n" + kTryHelp,
-                  "tbl2pdb: エラー: --verbose は --list と一緒には働きません\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: --verbose は --list と同時に指定しても効果がありません\n" + kTryHelpJa},
         ErrorCase{
             "empty_name_from_file_name",
             {".tbl"},
@@ -393,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-\x1b[2J", "friends.tbl"},
                   2,
                   "tbl2pdb: error: unknown option -\\x1B[2J\n" + kTryHelp,
-                  "tbl2pdb: エラー: 「-\\x1B[2J」というオプションはありません\n" + kTryHelpJa},
+                  "tbl2pdb: エラー: 不明なオプション「-\\x1B[2J」です\n" + kTryHelpJa},
         ErrorCase{"terminal_controls_in_a_path_are_escaped",
                   {"-n", "x", "a\x1b]0;PWNED\x07\xff.tbl"},
                   1,

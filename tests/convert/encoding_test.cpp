@@ -300,23 +300,22 @@ TEST_F(EncodingConversionTest, RefusesWhatCodePage932CannotHoldAndBrokenLists) {
        "変換元ファイル「{list}」の 2 行目に、コードページ 932 で表せない文字「\xE3\x82\x9A」(U+309A) があります"},
       {"broken UTF-8 after a good first block", goodBlock + "2000/01/01 xx \x93\x63\x92\x86\n", A,
        "the source list \"{list}\" began as UTF-8, but line 3 is not valid UTF-8: \"\\x93\\x63\\x92\\x86\"",
-       "変換元ファイル「{list}」は UTF-8 として始まりますが、3 行目は正しい UTF-8 ではありません: "
+       "変換元ファイル「{list}」は UTF-8 として始まりますが、3 行目は UTF-8 として不正です: "
        "「\\x93\\x63\\x92\\x86」"},
       {"Shift-JIS told UTF-8", "1975/08/25 xx \x91\xBE\n", EncodingChoice::Utf8,
        "line 1 of the source list \"{list}\" is not valid UTF-8: \"\\x91\\xBE\"",
-       "変換元ファイル「{list}」の 1 行目は正しい UTF-8 ではありません: 「\\x91\\xBE」"},
+       "変換元ファイル「{list}」の 1 行目は UTF-8 として不正です: 「\\x91\\xBE」"},
       {"a mark inside the text", kUtf8Mark + "1975/08/25 xx A\n" + kUtf8Mark + "1980/01/01 xx B\n", A,
        "line 2 of the source list \"{list}\" holds a byte-order mark (U+FEFF) inside the text, as where two lists "
        "were joined; remove it",
-       "変換元ファイル「{list}」の 2 行目の途中にバイト順マーク (U+FEFF) があります "
-       "(二つのリストをつないだ跡などです)。"
-       "取り除いてください"},
+       "変換元ファイル「{list}」の 2 行目の途中に BOM (U+FEFF) "
+       "があります。リストを連結すると生じます。削除してください"},
       {"odd-length UTF-16", kLittleEndianMark + Utf16("1975\n19", false) + "x", A,
        "the source list \"{list}\" is UTF-16, but its length is odd: line 2 ends in half a character",
        "変換元ファイル「{list}」は UTF-16 ですが、バイト数が奇数です: 2 行目が文字の途中で終わっています"},
       {"half a surrogate pair", kBigEndianMark + Utf16("1\n\n", true) + "\xD8\x3D" + Utf16("x", true), A,
        "line 3 of the source list \"{list}\" is not valid UTF-16: U+D83D is half of a pair and stands alone",
-       "変換元ファイル「{list}」の 3 行目は正しい UTF-16 ではありません: U+D83D はサロゲートペアの片方だけです"},
+       "変換元ファイル「{list}」の 3 行目は UTF-16 として不正です: U+D83D はサロゲートペアの片方だけです"},
   };
   const auto filled = [&](std::string text) {
     const std::string list = ShownPath(source());

@@ -26,5 +26,19 @@ for page in tbl2pdb pdb2tbl korvel-converter; do
     fi
   done
 done
-((failures == 0)) && echo "the manual pages show without warnings within 80 columns in both languages"
+# The Japanese synopses keep each operand's name whole at any width (groff may
+# break between any two kana or kanji).
+for columns in 60 66 70 72 76 80 100; do
+  for page in tbl2pdb:変換元ファイル pdb2tbl:データベース.pdb; do
+    name=${page%%:*} operand=${page#*:}
+    synopsis=$(LC_ALL=ja_JP.UTF-8 MANWIDTH=$columns man -E UTF-8 -l "$man_dir/ja/$name.1" 2>/dev/null |
+      sed -n '/^書式/,/^説明/p')
+    for word in "$operand" 文字コード; do
+      [[ $name == pdb2tbl && $word == 文字コード ]] && continue
+      grep -qF "$word" <<<"$synopsis" ||
+        { echo "$name(1), ja, $columns columns: the synopsis breaks $word" >&2; failures=$((failures + 1)); }
+    done
+  done
+done
+((failures == 0)) && echo "the manual pages show without warnings within 80 columns in both languages, synopses unbroken"
 exit $((failures > 0))
