@@ -15,9 +15,16 @@ namespace fs = std::filesystem;
 using messages::Msg;
 namespace {
 
-// Reads of 64 KiB at offsets that are multiples of it measured fastest: larger
-// ones overflow the cache, and unaligned ones copy across an extra page.
+// Reads of 64 KiB at offsets that are multiples of it: unaligned ones copy
+// across an extra page. A large list is read in 1 MiB: from ext4's cache,
+// three passes over a list of 40-70 MB take some 8-20 % less time so (on
+// tmpfs the two are alike). A larger buffer costs a fault for each of its
+// pages in each pass, some 1 ms in all for 1 MiB, which the fewer reads win
+// back only from about 10 MB on.
 constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
+constexpr std::size_t kLargeListReadBytes = std::size_t{1024} * 1024;
+constexpr std::uint64_t kLargeListBytes = std::uint64_t{16} << 20;
+static_assert(kLargeListReadBytes % kReadBytes == 0);
 // Room before the read area for the unfinished end of the previous read, which
 // is less than one piece.
 constexpr std::size_t kCarryBytes = 1024;
@@ -29,6 +36,12 @@ constexpr std::size_t kWriteBufferBytes = std::size_t{64} * 1024;
 constexpr int kMaxLinks = 40;
 
 const fs::path kDash("-");
+
+// How much each read of a source list asks for: see kLargeListReadBytes.
+std::size_t ListReadBytesFor(const platform::FileHandle& file) {
+  const std::optional<std::uint64_t> size = platform::RegularFileSize(file);
+  return size && *size >= kLargeListBytes ? kLargeListReadBytes : kReadBytes;
+}
 
 bool IsDash(const fs::path& path, bool dashIsStandardStream) { return dashIsStandardStream && path == kDash; }
 
@@ -227,15 +240,18 @@ void SourceFile::ReadAgainAsUtf8() {
 }
 
 LineReader::LineReader(const fs::path& path)
-    : path_(path), owned_(OpenedSource(path)), buffer_(kCarryBytes + kReadBytes) {}
+    : path_(path),
+      owned_(OpenedSource(path)),
+      readBytes_(ListReadBytesFor(owned_)),
+      buffer_(kCarryBytes + readBytes_) {}
 
-LineReader::LineReader(SourceFile& source)
-    : path_(source.path()), buffer_(kCarryBytes + kReadBytes + ListTranscoder::kMaxHeldBytes) {
+LineReader::LineReader(SourceFile& source) : path_(source.path()) {
   const bool firstPass = !source.firstPassBegun_;
   source.firstPassBegun_ = true;
   if (firstPass && source.Transcodes()) {
     source_ = &source;
     transcoder_ = std::make_unique<ListTranscoder>(source.detection_, path_);
+    // Turning the text costs far more than its reads.
     raw_.resize(kReadBytes);
     turnsUtf8Restart_ = !source.isStream_ && source.passes_ == SourceFile::Passes::Several && !source.spool_;
   }
@@ -251,6 +267,8 @@ LineReader::LineReader(SourceFile& source)
   } else {
     throw ConvertError(Msg::SourceReadOnce, {.path = path_});
   }
+  readBytes_ = transcoder_ ? raw_.size() : ListReadBytesFor(*file_);
+  buffer_ = ByteBuffer(kCarryBytes + readBytes_ + ListTranscoder::kMaxHeldBytes);
 }
 
 LineReader::~LineReader() = default;
@@ -269,7 +287,7 @@ void LineReader::Refill() {
     head_ = std::string();
   } else {
     std::error_code error;
-    got = platform::Read(*file_, readTo, kReadBytes, error);
+    got = platform::Read(*file_, readTo, readBytes_, error);
     if (error) ThrowSystemError(Msg::CannotReadSource, path_, error);
   }
   // A pipe may give less than was asked; only nothing at all is its end.

@@ -107,7 +107,8 @@ class LineReader final : public ListPass {
   std::unique_ptr<ListTranscoder> transcoder_;  // for the first pass over a list not in code page 932
   std::vector<char> raw_;                       // and what it reads, before it is turned
   bool turnsUtf8Restart_ = false;               // an undecided list that turns UTF-8 must be read again
-  ByteBuffer buffer_;
+  std::size_t readBytes_ = 0;                   // what each read asks for
+  ByteBuffer buffer_{0};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool atEof_ = false;

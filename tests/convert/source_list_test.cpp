@@ -202,16 +202,28 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"zero_bytes_are_read", "a\0b\n"s, {"a\0b\n"s}}),
     [](const ::testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.label); });
 
-TEST(LineReader, PiecesAcrossReadBufferBoundariesMatchAReferenceCut) {
+// Lists of 3 MiB, read in blocks of 64 KiB, and of 17 MiB, large enough to
+// be read in blocks of 1 MiB: in one pass and in each of three.
+class LineReaderAcrossBlocks : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LineReaderAcrossBlocks, PiecesAcrossReadBufferBoundariesMatchAReferenceCut) {
   std::string bytes;
-  for (unsigned i = 0; bytes.size() < std::size_t{3} * 1024 * 1024; ++i) {
+  for (unsigned i = 0; bytes.size() < GetParam(); ++i) {
     bytes.append((i * 7919U) % 1500U, static_cast<char>('a' + i % 26));
     if (i % 5 != 0) bytes += '\n';
   }
+  const std::vector<std::string> reference = ReferencePieces(bytes);
   const test::TempDir dir;
   test::WriteFile(dir / "big.tbl", bytes);
-  EXPECT_EQ(ReadPieces(dir / "big.tbl"), ReferencePieces(bytes));
+  EXPECT_EQ(ReadPieces(dir / "big.tbl"), reference);
+  SourceFile source(dir / "big.tbl", false, SourceFile::Passes::Several);
+  for (int pass = 1; pass <= 3; ++pass) EXPECT_EQ(PiecesOf(*source.Pass()), reference) << "pass " << pass;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LineReaderAcrossBlocks, ::testing::Values(std::size_t{3} << 20, std::size_t{17} << 20),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::to_string(info.param >> 20) + "MiB";
+                         });
 
 // Lines of many lengths, some longer than a piece, starting with a digit, "?"
 // or something else; their bodies hold kana, digits and "?", so that the
