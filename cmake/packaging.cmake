@@ -1,10 +1,10 @@
-# What the Debian package installs beside the two programs, and the package itself
-# (script/package: cpack -G DEB).
+# What the Debian package installs beside the three programs (debian/ builds it
+# with debhelper: script/package).
 set(KORVEL_PACKAGE_NAME korvel-converter)
-# The day this version was released, for the software centres; move it with the version.
+# The day this version was released, for the software centres and the manual
+# pages; move it with the version, and give debian/changelog's entry the same
+# day (the test debian_changelog_matches_the_release checks).
 set(KORVEL_RELEASE_DATE 2026-12-22)
-
-set(KORVEL_MAINTAINER "Korvel team <converter@korvel.example.org>")
 
 set(docdir share/doc/${KORVEL_PACKAGE_NAME})
 # The README without its screenshots, which the package does not carry: the
@@ -26,30 +26,11 @@ string(REPLACE "](../README.md" "](README.md" format "${format}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/format.md "${format}")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/format.md DESTINATION ${docdir})
 
-# The changelog, from the version and the release date above.
-execute_process(COMMAND date -u -R -d ${KORVEL_RELEASE_DATE} OUTPUT_VARIABLE KORVEL_RELEASE_DATE_RFC2822
-  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-configure_file(cmake/changelog.in changelog @ONLY)
-add_custom_command(OUTPUT changelog.gz
-  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog VERBATIM)
-add_custom_target(korvel_changelog ALL DEPENDS changelog.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${docdir})
-
-# Debian's machine-readable copyright file, from LICENSE: its copyright line,
-# and its text as the licence's paragraph.
-file(READ LICENSE license)
-if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*)$")
-  message(FATAL_ERROR "LICENSE has no copyright line")
-endif()
-set(KORVEL_COPYRIGHT ${CMAKE_MATCH_1})
-string(STRIP "${CMAKE_MATCH_2}" license_text)
-string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
-string(REGEX REPLACE "\n" "\n " KORVEL_LICENSE_TEXT " ${license_text}")
-configure_file(cmake/copyright.in copyright @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${docdir})
+# The Japanese README has no pictures and links only to the README beside it.
+install(FILES README.ja.md DESTINATION ${docdir})
 
 install(FILES app/org.korvel.DataConverter.desktop DESTINATION share/applications)
+install(FILES app/korvel-converter.mime.xml DESTINATION share/mime/packages RENAME korvel-converter.xml)
 install(FILES app/mainicon.xpm DESTINATION share/icons/hicolor/32x32/apps RENAME korvel-converter.xpm)
 install(FILES app/korvel-converter.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(png IN LISTS KORVEL_ICON_PNGS)
@@ -111,33 +92,4 @@ install(FILES ${manpages_ja} DESTINATION share/man/ja/man1)
 set(KORVEL_WEB_PAGE "" CACHE FILEPATH "The web page's HTML file (script/web), shipped in the package")
 if(KORVEL_WEB_PAGE)
   install(FILES ${KORVEL_WEB_PAGE} DESTINATION share/${KORVEL_PACKAGE_NAME})
-  install(FILES cmake/lintian-overrides DESTINATION share/lintian/overrides RENAME ${KORVEL_PACKAGE_NAME})
 endif()
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ${KORVEL_PACKAGE_NAME})
-set(CPACK_PACKAGE_VENDOR "the Korvel team")
-set(CPACK_PACKAGE_CONTACT ${KORVEL_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a dated list into a Palm database of birthdays or anniversaries")
-# Debian shows these lines as they are: at most 80 characters each.
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Reads a dated text list (*.tbl, one entry a line, Shift-JIS) and writes a\n"
-  "Palm OS record database (.pdb) of birthday or anniversary records for the\n"
-  "Korvel handheld application, byte for byte as the list holds them.\n"
-  "It is one window, korvel-converter, and a command line, tbl2pdb, for scripts\n"
-  "and batch use; pdb2tbl reads such a database back and writes the list that\n"
-  "gives it again.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Stripped as Debian strips, after the staging install (CPACK_STRIP_FILES
-# would keep the compiler's .comment section).
-set(CPACK_KORVEL_STRIP ${CMAKE_STRIP})
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip_programs.cmake)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its window-system plugins at run time, so no library dependency names them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# The window's stand-in font, and Qt's own Japanese texts for its dialogs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-include(CPack)
