@@ -18,6 +18,27 @@ namespace {
 
 QWidget* WindowOf(native::Form* form) { return form ? &static_cast<QtForm*>(form)->Window() : nullptr; }
 
+// Kana and kanji: the letters of Japanese words, which run on without spaces.
+bool IsJapaneseLetter(QChar c) {
+  const char16_t unit = c.unicode();
+  return (unit >= 0x3041 && unit <= 0x30FF && unit != 0x30FB) || (unit >= 0x3400 && unit <= 0x4DBF) ||
+         (unit >= 0x4E00 && unit <= 0x9FFF) || (unit >= 0xF900 && unit <= 0xFAFF);
+}
+
+// Qt breaks a line of Japanese between any two characters, in the middle of
+// a word too (ファイル / や). Joined (U+2060, no width) letter to letter, the
+// text breaks only where it pauses: at a space, after 、。」 and the like, or
+// before 「 and (.
+QString BreakingWhereTheTextPauses(const QString& text) {
+  QString joined;
+  joined.reserve(text.size() * 2);
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    if (at > 0 && IsJapaneseLetter(text[at - 1]) && IsJapaneseLetter(text[at])) joined += QChar(0x2060);
+    joined += text[at];
+  }
+  return joined;
+}
+
 // While Qt starts: its messages are held back, and a fatal one (no platform
 // plugin could start: no display, or one that cannot be reached) is replaced
 // by the program's own sentence, and the program ends with status 1 instead
@@ -75,7 +96,8 @@ class QtApplication : public native::Application {
     QApplication::exec();
   }
   void ShowErrorBox(const String& caption, const String& message, native::Form* owner) override {
-    QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(message), QMessageBox::Ok, WindowOf(owner));
+    QMessageBox box(QMessageBox::Critical, ToQt(caption), BreakingWhereTheTextPauses(ToQt(message)), QMessageBox::Ok,
+                    WindowOf(owner));
     box.exec();
   }
   // Qt's texts are English; for another language its translations (Debian's

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -221,6 +222,41 @@ class QtDialogsTest : public QObject {
     QCOMPARE(text, QString("cannot open the source list \"a.tbl\""));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  // A long Japanese message wraps where it pauses, never inside a word: no
+  // line ends between two kana or kanji.
+  void errorBoxWrapsJapaneseBetweenWords() {
+    const QString message =
+        "変換元ファイル「/home/user/とても長い名前のディレクトリ/友達の誕生日のリスト.tbl」を読み直すための"
+        "一時ファイルをディレクトリ「/var/tmp/作業用のディレクトリ」に書き込めません: "
+        "そのようなファイルやディレクトリはありません";
+    QString shown;
+    QStringList lines;
+    WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+      const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      QVERIFY(label);
+      shown = label->text();
+      QTextLayout layout(shown, label->font());
+      QTextOption option;
+      option.setWrapMode(QTextOption::WordWrap);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << shown.mid(line.textStart(), line.textLength()).remove(QChar(0x2060));
+      }
+      layout.endLayout();
+      box->accept();
+    });
+    vcl::Application->ShowException(std::runtime_error(message.toStdString()));
+    QCOMPARE(shown.remove(QChar(0x2060)), message);
+    QVERIFY2(lines.size() > 1, qPrintable(lines.join('|')));
+    const auto letter = [](QChar c) { return c.unicode() >= 0x3041 && c.unicode() <= 0x9FFF; };
+    for (qsizetype at = 1; at < lines.size(); ++at) {
+      const QString before = lines[at - 1].trimmed();
+      QVERIFY2(!(letter(before.back()) && letter(lines[at].front())), qPrintable(lines.join('|')));
+    }
   }
 
   // Qt's own texts, such as those of its file dialog that ours takes, follow the language asked for.
