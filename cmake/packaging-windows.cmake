@@ -1,6 +1,6 @@
-# The Windows zip (script/windows: cpack -G ZIP): the programs with the README,
+# The Windows zip (script/windows: cpack -G ZIP): the programs with the READMEs,
 # the licence and the web page, in one folder named after the version.
-install(FILES README.md LICENSE DESTINATION .)
+install(FILES README.md README.ja.md LICENSE DESTINATION .)
 # The web page (script/web), for a computer where nothing may be installed.
 set(KORVEL_WEB_PAGE "" CACHE FILEPATH "The web page's HTML file (script/web), shipped in the zip")
 if(KORVEL_WEB_PAGE)
