@@ -29,8 +29,14 @@ inline std::filesystem::path PathOf(std::string_view argument) {
 // itself.
 std::vector<std::string> ExpandWildcards(std::string_view operand);
 
+// Whether `stream` is a console that takes text rather than bytes: a Windows
+// console, which shows bytes in its own code page. Never elsewhere, where a
+// terminal takes the bytes as they are.
+bool IsConsole(std::FILE* stream);
+
 // Writes UTF-8 text to `stream` (stdout or stderr): to a Windows console as
-// UTF-16, anywhere else as it is. False when it could not be written.
+// UTF-16, to a pipe from one (`| more`) in the console's code page, anywhere
+// else as it is. False when it could not be written.
 bool Write(std::FILE* stream, std::string_view utf8);
 
 // printf through Write.

@@ -6,6 +6,8 @@ namespace korvel::cli {
 
 std::vector<std::string> ExpandWildcards(std::string_view operand) { return {std::string(operand)}; }
 
+bool IsConsole(std::FILE*) { return false; }
+
 bool Write(std::FILE* stream, std::string_view utf8) {
   return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
 }

@@ -46,6 +46,35 @@ bool Matches(std::wstring_view pattern, std::wstring_view name) {
   return same && Matches(pattern.substr(1), name.substr(1));
 }
 
+// The output code page of the console that the program runs in, when
+// `stream` is a pipe: what reads it there (`more`, `findstr`) shows text in
+// that code page. 0 when the stream is no pipe or there is no console; a file
+// gets UTF-8.
+UINT CodePageOfConsoleBehindPipe(std::FILE* stream) {
+  const auto handle =
+      reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));  // NOLINT(performance-no-int-to-ptr)
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_PIPE) return 0;
+  static const bool hasConsole = [] {
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(console);
+    return true;
+  }();
+  return hasConsole ? ::GetConsoleOutputCP() : 0;
+}
+
+// A character that the code page lacks becomes the code page's own default
+// character ("?"), as the console shows it.
+std::string InCodePage(UINT page, std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::WideCharToMultiByte(page, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) ::WideCharToMultiByte(page, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<std::string> ExpandWildcards(std::string_view operand) {
@@ -69,12 +98,18 @@ std::vector<std::string> ExpandWildcards(std::string_view operand) {
   return files;
 }
 
+bool IsConsole(std::FILE* stream) { return ConsoleOf(stream) != nullptr; }
+
 bool Write(std::FILE* stream, std::string_view utf8) {
   if (const HANDLE console = ConsoleOf(stream)) {
     std::fflush(stream);
     const std::wstring text = Wide(utf8);
     DWORD written = 0;
     return ::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+  }
+  if (const UINT page = CodePageOfConsoleBehindPipe(stream); page != 0 && page != CP_UTF8) {
+    const std::string text = InCodePage(page, Wide(utf8));
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   }
   return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
 }

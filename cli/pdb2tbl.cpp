@@ -1,4 +1,5 @@
 // pdb2tbl: reads a database back, strictly, and writes the source list that gives it again.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -69,6 +70,45 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
   return options;
 }
 
+// The list as a Windows console shows it, since a console takes text and not
+// bytes: line by line, each as --list shows a text (code page 932 decoded,
+// and bytes that it cannot decode, or that would drive the console, escaped).
+class ConsoleList final : public korvel::ByteSink {
+ public:
+  explicit ConsoleList(korvel::WrittenEncoding encoding) : utf8_(encoding == korvel::WrittenEncoding::Utf8) {}
+
+  void Write(std::string_view bytes) override {
+    pending_.append(bytes);
+    const std::size_t end = pending_.rfind('\n');
+    if (end == std::string::npos) return;
+    Show(std::string_view(pending_).substr(0, end + 1));
+    pending_.erase(0, end + 1);
+  }
+
+  void Finish() {
+    Show(pending_);
+    pending_.clear();
+  }
+
+ private:
+  void Show(std::string_view lines) {
+    std::string text;
+    while (!lines.empty()) {
+      const std::size_t end = std::min(lines.find('\n'), lines.size());
+      const std::string_view line = lines.substr(0, end);
+      text += utf8_ ? korvel::Printable(line) : korvel::cli::ShownText(line);
+      if (end < lines.size()) text += '\n';
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
+    if (!text.empty() && !korvel::cli::Write(stdout, text)) {
+      throw korvel::ConvertError(Msg::CannotWriteStandardOutput, {.reason = std::make_error_code(std::errc::io_error)});
+    }
+  }
+
+  bool utf8_;
+  std::string pending_;
+};
+
 void PrintInfo(Language language, const korvel::PdbSummary& db) {
   if (!korvel::cli::Write(stdout, korvel::cli::InfoText(language, db)) || std::fflush(stdout) != 0) {
     throw korvel::ConvertError(Msg::CannotWriteStandardOutput,
@@ -104,13 +144,18 @@ int Run(const Options& options, std::size_t k, Language language) {
     PrintInfo(language, korvel::DescribeDatabaseFile(database));
     return 0;
   }
-  // The list is bytes, written as they are (or, asked, as UTF-8): to standard output too, never as text.
+  // The list is bytes, written as they are (or, asked, as UTF-8): to standard output too, but for a
+  // console, which takes only text.
+  ConsoleList console(options.encoding);
   const korvel::ListRequest request{
       .databasePath = database,
       .outputPath = korvel::cli::PathOf(options.output.value_or("-")),
       .policy = options.force ? korvel::UncarriedPolicy::LeaveOut : korvel::UncarriedPolicy::Refuse,
-      .encoding = options.encoding};
-  return Report(language, korvel::ConvertToList(request), request.outputPath);
+      .encoding = options.encoding,
+      .standardOutput = korvel::cli::IsConsole(stdout) ? &console : nullptr};
+  const korvel::ListResult outcome = korvel::ConvertToList(request);
+  console.Finish();
+  return Report(language, outcome, request.outputPath);
 }
 
 }  // namespace

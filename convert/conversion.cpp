@@ -152,13 +152,20 @@ ListResult ConvertToList(const ListRequest& request) {
     outcome.namesOfReplacedFile = draft.file().NamesOfReplacedFile();
     return outcome;
   }
-  OutputFile out(request.outputPath, true);
-  if (utf8) {
-    Utf8Sink asUtf8(out);
-    WriteListOfChangeable(read, outcome, request.databasePath, asUtf8);
-  } else {
-    WriteListOfChangeable(read, outcome, request.databasePath, out);
+  const auto writeList = [&](ByteSink& sink) {
+    if (utf8) {
+      Utf8Sink asUtf8(sink);
+      WriteListOfChangeable(read, outcome, request.databasePath, asUtf8);
+    } else {
+      WriteListOfChangeable(read, outcome, request.databasePath, sink);
+    }
+  };
+  if (request.outputPath == "-" && request.standardOutput != nullptr) {
+    writeList(*request.standardOutput);
+    return outcome;
   }
+  OutputFile out(request.outputPath, true);
+  writeList(out);
   out.Commit();
   outcome.namesOfReplacedFile = out.NamesOfReplacedFile();
   return outcome;
