@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cerrno>
 #include <string>
 
 #include "convert/cp932.h"
@@ -13,7 +14,53 @@ bool UserPrefersJapanese() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) 
 
 bool LocaleTakesUtf8() { return true; }
 
+namespace {
+
+// The system's own error for a C library's (or our own) errno value, so that
+// the reason comes in the system's words and language as its own errors do:
+// the C runtime's texts are English alone. A folder opened as a file is
+// "access denied" in Windows' own words.
+DWORD SystemErrorOf(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case ENOTDIR:
+      return ERROR_DIRECTORY;
+    case ELOOP:
+      return ERROR_CANT_RESOLVE_FILENAME;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case EPIPE:
+      return ERROR_BROKEN_PIPE;
+    case EIO:
+      return ERROR_IO_DEVICE;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EFBIG:
+      return ERROR_FILE_TOO_LARGE;
+    default:
+      return ERROR_SUCCESS;
+  }
+}
+
+}  // namespace
+
 std::string SystemReason(const std::error_code& error, ReasonLanguage language) {
+  if (error.category() == std::generic_category()) {
+    const DWORD own = SystemErrorOf(error.value());
+    if (own != ERROR_SUCCESS) return SystemReason({static_cast<int>(own), std::system_category()}, language);
+  }
   if (error.category() != std::system_category()) return error.message();
   const auto format = [&](DWORD languageId, wchar_t*& text) {
     return ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
