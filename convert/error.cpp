@@ -42,13 +42,22 @@ std::string QuotedPath(const std::filesystem::path& path) { return "\"" + ShownP
 
 namespace {
 
-std::string Sentence(messages::Language language, messages::Msg step, const ErrorDetails& details) {
+// A folder given where a file belongs: Windows has no words of its own for
+// that (it says "access denied"), so it is said in the catalogue's, which are
+// the C library's on Linux.
+std::string Reason(messages::Language language, const std::error_code& reason) {
+  if (!reason) return "";
+  if (reason == std::errc::is_a_directory) return messages::Text(language, messages::Msg::ReasonIsADirectory);
   const auto reasonLanguage =
       language == messages::Language::Japanese ? platform::ReasonLanguage::Japanese : platform::ReasonLanguage::English;
+  return platform::SystemReason(reason, reasonLanguage);
+}
+
+std::string Sentence(messages::Language language, messages::Msg step, const ErrorDetails& details) {
   std::vector<messages::Arg> values = {
       {"path", ShownPath(details.path)},
       {"folder", ShownPath(details.folder.empty() ? std::filesystem::path(".") : details.folder)},
-      {"reason", details.reason ? platform::SystemReason(details.reason, reasonLanguage) : ""},
+      {"reason", Reason(language, details.reason)},
       {"text", Printable(details.text)},
       {"fault", Printable(details.fault)},
       {"count", std::to_string(details.count)},

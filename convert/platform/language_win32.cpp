@@ -18,14 +18,12 @@ namespace {
 
 // The system's own error for a C library's (or our own) errno value, so that
 // the reason comes in the system's words and language as its own errors do:
-// the C runtime's texts are English alone. A folder opened as a file is
-// "access denied" in Windows' own words.
+// the C runtime's texts are English alone.
 DWORD SystemErrorOf(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:
       return ERROR_FILE_NOT_FOUND;
     case EACCES:
-    case EISDIR:
       return ERROR_ACCESS_DENIED;
     case EEXIST:
       return ERROR_FILE_EXISTS;

@@ -40,7 +40,7 @@ TEST(SystemReason, OfAnErrnoValueIsTheSystemsOwnForTheSameFailure) {
   const struct {
     int errnoValue;
     DWORD systemError;
-  } cases[] = {{EISDIR, ERROR_ACCESS_DENIED}, {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
+  } cases[] = {{EACCES, ERROR_ACCESS_DENIED}, {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
                {ENOSPC, ERROR_DISK_FULL},     {EPIPE, ERROR_BROKEN_PIPE},
                {EIO, ERROR_IO_DEVICE},        {ENOENT, ERROR_FILE_NOT_FOUND}};
   for (const auto& c : cases) {
