@@ -216,6 +216,23 @@ TEST_F(TForm1Test, PastingIntoTheDatabaseNameStopsAt31Bytes) {
   EXPECT_EQ(edit2.Text(), String());
 }
 
+// A single-line edit takes the first line of a paste, whatever ends it; the
+// 31 bytes are those of that line.
+TEST_F(TForm1Test, PastingSeveralLinesTakesTheFirst) {
+  vcl::TEdit& edit2 = Edit("Edit2");
+  for (const char* clipboard :
+       {"友達\r\nsecond line", "友達\nsecond line", "友達\r", "友達\n誕生日リストABCDEFGHIJKLMNOPQR記"}) {
+    edit2.SetText("");
+    vcl::testing::Paste(edit2, clipboard);
+    EXPECT_EQ(edit2.Text(), String("友達")) << clipboard;
+  }
+  edit2.SetText("誕生日リストABCDEFGHIJKLMNOPQ");  // 29 bytes
+  vcl::testing::Paste(edit2, "記\nA");
+  EXPECT_EQ(edit2.Text(), String("誕生日リストABCDEFGHIJKLMNOPQ記"));
+  vcl::testing::Paste(edit2, "R\n");  // 32 bytes: refused whole
+  EXPECT_EQ(edit2.Text(), String("誕生日リストABCDEFGHIJKLMNOPQ記"));
+}
+
 class ConvertWithAnEmptyField : public TForm1Test, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ConvertWithAnEmptyField, DoesNothing) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -34,12 +36,29 @@ class Typed : public QtControl {
   void SetText(const String& text) override { SetTextOf(Qt(), ToQt(text)); }
 };
 
-// Refuses typed or pasted text the edit's component does not accept.
+qsizetype FirstLineBreak(const QString& text) {
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    if (text[at] == u'\r' || text[at] == u'\n') return at;
+  }
+  return -1;
+}
+
+// Refuses typed or pasted text the edit's component does not accept. The edit
+// holds one line: of what is put in at once (a paste by any means, a drop),
+// only the part before its first line break is taken, which `cursor` ends.
 class AcceptingValidator final : public QValidator {
  public:
   AcceptingValidator(QObject* parent, std::function<bool(const String&)> accepts)
       : QValidator(parent), accepts_(std::move(accepts)) {}
-  State validate(QString& input, int&) const override { return accepts_(FromQt(input)) ? Acceptable : Invalid; }
+  State validate(QString& input, int& cursor) const override {
+    if (const qsizetype cut = FirstLineBreak(input); cut >= 0) {
+      const qsizetype end = std::max<qsizetype>(cursor, cut + 1);
+      input.remove(cut, end - cut);
+      cursor = static_cast<int>(cut);
+      if (FirstLineBreak(input) >= 0) return Invalid;
+    }
+    return accepts_(FromQt(input)) ? Acceptable : Invalid;
+  }
 
  private:
   std::function<bool(const String&)> accepts_;

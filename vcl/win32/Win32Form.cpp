@@ -63,13 +63,18 @@ std::u16string ClipboardText(HWND owner) {
   return text;
 }
 
+// A single-line edit takes what is pasted up to its first line break.
+std::u16string FirstLine(const std::u16string& text) { return text.substr(0, text.find_first_of(u"\r\n")); }
+
 // Refuses typed and pasted text that the edit's component does not accept;
 // the system's own limit counts UTF-16 units, not what the component counts.
+// A paste puts in its first line itself, as the system's own edit would not
+// everywhere.
 LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
   const Win32Control* control = Win32Control::Of(edit);
   std::u16string typed;
   if (message == WM_CHAR && wParam >= 0x20 && wParam != 0x7F) typed = std::u16string(1, static_cast<char16_t>(wParam));
-  if (message == WM_PASTE) typed = ClipboardText(edit);
+  if (message == WM_PASTE) typed = FirstLine(ClipboardText(edit));
   if (control && control->Events().accepts && !typed.empty()) {
     bool accepted = false;
     try {
@@ -80,6 +85,10 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
       MessageBeep(MB_OK);
       return 0;
     }
+  }
+  if (message == WM_PASTE) {
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(typed.c_str()));
+    return 0;
   }
   return DefSubclassProc(edit, message, wParam, lParam);
 }
