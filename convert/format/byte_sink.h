@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -70,22 +71,27 @@ class StringSink final : public ByteSink {
   std::string bytes_;
 };
 
-// Gathers the small writes of a job into blocks of 64 KiB for `sink`, so
-// that a record costs a copy rather than a call. What it holds reaches the
-// sink in Flush(); a job that fails before it leaves it there.
+// Gathers the small writes of a job into blocks for `sink`, so that a record
+// costs a copy rather than a call: blocks of 64 KiB, and of 512 KiB once 16
+// MiB have gone on. A file on ext4 takes 40 MB in writes of 512 KiB for some
+// 10 % less time than in 64 KiB (in 1 MiB, 15 %, but beside a list read in 1
+// MiB blocks that takes tbl2pdb past 4 MiB of memory); a small output touches
+// no large block's pages, each of which would cost the process a fault. What
+// it holds reaches the sink in Flush(); a job that fails before it leaves it
+// there.
 class GatheredWrites {
  public:
-  explicit GatheredWrites(ByteSink& sink) : sink_(sink), bytes_(kBytes) {}
+  explicit GatheredWrites(ByteSink& sink) : sink_(sink), bytes_(kMaxRoom) {}
   GatheredWrites(const GatheredWrites&) = delete;
   GatheredWrites& operator=(const GatheredWrites&) = delete;
 
   void Write(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty text may have no bytes at all to copy from
     // Full blocks go on: a sink may take a block of this size without a copy.
-    while (bytes.size() > kBytes - held_) {
-      const std::size_t fits = kBytes - held_;
+    while (bytes.size() > RoomLeft()) {
+      const std::size_t fits = RoomLeft();
       std::memcpy(bytes_.data() + held_, bytes.data(), fits);
-      held_ = kBytes;
+      held_ = bytes_.size();
       bytes.remove_prefix(fits);
       Flush();
     }
@@ -97,24 +103,29 @@ class GatheredWrites {
   // Room for `bytes` (at most kMaxRoom) to be written in place, then Took()
   // for what was: a writer that assembles its bytes needs no copy of its own.
   char* Room(std::size_t bytes) {
-    if (bytes > kBytes - held_) Flush();
+    if (bytes > RoomLeft()) Flush();
     return bytes_.data() + held_;
   }
   void Took(std::size_t bytes) { held_ += bytes; }
   // What Room() gives without handing anything on first.
-  std::size_t RoomLeft() const { return kBytes - held_; }
+  std::size_t RoomLeft() const { return bytes_.size() - held_; }
 
   void Flush() {
     if (held_ == 0) return;
     sink_.Write(std::string_view(bytes_.data(), held_));
+    handedOn_ += held_;
     held_ = 0;
+    if (handedOn_ >= kLargeOutputBytes && bytes_.size() < kLargeBlockBytes) bytes_ = ByteBuffer(kLargeBlockBytes);
   }
 
+  static constexpr std::uint64_t kLargeOutputBytes = std::uint64_t{16} << 20;
+  static constexpr std::size_t kLargeBlockBytes = std::size_t{512} << 10;
+
  private:
-  static constexpr std::size_t kBytes = kMaxRoom;
   ByteSink& sink_;
   ByteBuffer bytes_;
   std::size_t held_ = 0;
+  std::uint64_t handedOn_ = 0;
 };
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,38 @@ TEST(GatheredWrites, GivesTheSameBytesInFullBlocksAndTheRestOnlyWhenFlushed) {
   gathered.Flush();
   EXPECT_EQ(sink.sizes, (std::vector<std::size_t>{kBlock, kBlock, kBlock, expected.size() - 3 * kBlock}));
   EXPECT_TRUE(test::SameBytes(expected, sink.all));
+}
+
+// A large output goes on in larger blocks once 16 MiB have gone; the bytes
+// stay the same, also those written in place.
+TEST(GatheredWrites, HandsOnLargerBlocksAfterSixteenMebibytes) {
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
+  WriteLog sink;
+  GatheredWrites gathered(sink);
+  std::string expected;
+  for (unsigned i = 0; expected.size() < (std::size_t{17} << 20); ++i) {
+    const std::string bytes((i * 7919U) % 3000U, static_cast<char>(i));
+    if (i % 3 == 0) {
+      std::memcpy(gathered.Room(bytes.size()), bytes.data(), bytes.size());
+      gathered.Took(bytes.size());
+    } else {
+      gathered.Write(bytes);
+    }
+    expected += bytes;
+  }
+  gathered.Flush();
+  ASSERT_TRUE(test::SameBytes(expected, sink.all));
+  std::size_t handedOn = 0;
+  std::size_t i = 0;
+  for (; handedOn < GatheredWrites::kLargeOutputBytes; ++i) {
+    ASSERT_LE(sink.sizes[i], kBlock) << "write " << i;
+    handedOn += sink.sizes[i];
+  }
+  EXPECT_GT(sink.sizes[i], kBlock);
+  for (; i + 1 < sink.sizes.size(); ++i) {
+    EXPECT_LE(sink.sizes[i], GatheredWrites::kLargeBlockBytes) << "write " << i;
+    EXPECT_GT(sink.sizes[i], GatheredWrites::kLargeBlockBytes - 3000) << "write " << i;
+  }
 }
 
 }  // namespace
