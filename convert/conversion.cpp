@@ -66,7 +66,8 @@ std::optional<ConvertError> WhyUtf8CannotCarry(const PdbRecord& record, std::siz
 // same fault in its turn, and a stream is never written before that.
 class DraftList final : public ByteSink {
  public:
-  DraftList(const std::filesystem::path& path, bool mayDraft) : path_(path), givenUp_(!mayDraft) {}
+  DraftList(const std::filesystem::path& path, const std::filesystem::path& input, bool mayDraft)
+      : path_(path), input_(input), givenUp_(!mayDraft) {}
 
   void Write(std::string_view bytes) override {
     if (givenUp_) return;
@@ -83,7 +84,7 @@ class DraftList final : public ByteSink {
 
  private:
   void Open() {
-    file_.emplace(path_, true, OutputFile::Direct::LeftUnopened);
+    file_.emplace(path_, input_, true, OutputFile::Direct::LeftUnopened);
     if (!file_->ReplacesTarget()) GiveUp();
   }
   void GiveUp() {
@@ -92,6 +93,7 @@ class DraftList final : public ByteSink {
   }
 
   const std::filesystem::path& path_;
+  const std::filesystem::path& input_;
   std::optional<OutputFile> file_;
   bool givenUp_;
 };
@@ -108,7 +110,7 @@ ConversionResult Convert(const ConversionRequest& request, const StatusCallback&
   DatabaseWriter writer = CountedWriter(source, request.kind);
   // Created only once the list has been read through, so that a list that
   // cannot be read leaves no trace.
-  OutputFile out(request.outputPath, request.dashIsStandardStream);
+  OutputFile out(request.outputPath, request.sourcePath, request.dashIsStandardStream);
   // Binary bytes on a screen help nobody, and can drive the terminal.
   if (out.WritesToTerminal()) throw ConvertError(Msg::OutputIsTerminal, {.path = request.outputPath});
   writer.WriteTo(out, dbName);
@@ -138,7 +140,7 @@ ListResult ConvertToList(const ListRequest& request) {
     });
   };
   const bool utf8 = request.encoding == WrittenEncoding::Utf8;
-  DraftList draft(request.outputPath,
+  DraftList draft(request.outputPath, request.databasePath,
                   request.outputPath != "-" && !OutputIsInput(request.databasePath, request.outputPath, true));
   Utf8Sink draftAsUtf8(draft);
   ByteSink* const drafted = utf8 ? static_cast<ByteSink*>(&draftAsUtf8) : &draft;
@@ -164,7 +166,7 @@ ListResult ConvertToList(const ListRequest& request) {
     writeList(*request.standardOutput);
     return outcome;
   }
-  OutputFile out(request.outputPath, true);
+  OutputFile out(request.outputPath, request.databasePath, true);
   writeList(out);
   out.Commit();
   outcome.namesOfReplacedFile = out.NamesOfReplacedFile();

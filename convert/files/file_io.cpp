@@ -66,9 +66,16 @@ platform::FileHandle OpenedSource(const fs::path& path) {
   return file;
 }
 
-platform::UnfinishedFile CreatedSpool(const fs::path& source, const fs::path& folder) {
+// The file that `path` names as a source, for the cleanup of hidden files to
+// spare: standard input for "-".
+fs::path FileThatIsRead(const fs::path& path, bool dashIsStandardInput) {
+  return IsDash(path, dashIsStandardInput) ? fs::path("/dev/stdin") : path;
+}
+
+platform::UnfinishedFile CreatedSpool(const fs::path& source, const fs::path& folder, const fs::path& spare) {
   std::error_code error;
-  platform::UnfinishedFile spool = platform::CreateUnfinished(folder, platform::Access::OwnerOnly, error);
+  platform::UnfinishedFile spool =
+      platform::CreateUnfinished(folder, "spool", platform::Access::OwnerOnly, spare, error);
   if (error) throw ConvertError(Msg::CannotCreateSpool, {.path = source, .folder = folder, .reason = error});
   return spool;
 }
@@ -78,8 +85,8 @@ platform::UnfinishedFile CreatedSpool(const fs::path& source, const fs::path& fo
 // A private copy of a source that can be read only once.
 class Spool {
  public:
-  explicit Spool(const fs::path& source)
-      : source_(source), folder_(platform::TemporaryFolder()), file_(CreatedSpool(source, folder_)) {
+  Spool(const fs::path& source, const fs::path& spare)
+      : source_(source), folder_(platform::TemporaryFolder()), file_(CreatedSpool(source, folder_, spare)) {
     if (!file_.name.empty()) cleanup_.RemoveOnInterrupt(file_.name);
   }
   ~Spool() { platform::Discard(file_); }
@@ -159,7 +166,7 @@ class Spool {
 };
 
 SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes passes, EncodingChoice encoding)
-    : path_(path), passes_(passes) {
+    : path_(path), readFile_(FileThatIsRead(path, dashIsStandardInput)), passes_(passes) {
   std::error_code error;
   if (IsDash(path, dashIsStandardInput)) {
     stream_ = platform::StandardInput(error);
@@ -179,11 +186,11 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
   }
   // A pipe's spool is made before its first block is waited for, so that an
   // interruption meanwhile finds it to remove.
-  if (isStream_ && passes == Passes::Several) spool_ = std::make_unique<Spool>(path);
+  if (isStream_ && passes == Passes::Several) spool_ = std::make_unique<Spool>(path, readFile_);
   Detect(encoding);
   // A regular file that turns out UTF-8 only after its first block is read again instead.
   if (!isStream_ && passes == Passes::Several && Transcodes() && !detection_.undecided) {
-    spool_ = std::make_unique<Spool>(path);
+    spool_ = std::make_unique<Spool>(path, readFile_);
   }
 }
 
@@ -236,7 +243,7 @@ void SourceFile::Detect(EncodingChoice encoding) {
 void SourceFile::ReadAgainAsUtf8() {
   detection_ = {ListEncoding::Utf8, 0, true};
   firstPassBegun_ = false;
-  spool_ = std::make_unique<Spool>(path_);
+  spool_ = std::make_unique<Spool>(path_, readFile_);
 }
 
 LineReader::LineReader(const fs::path& path)
@@ -320,9 +327,9 @@ bool LineReader::NextRun(std::string_view& run) {
   }
 }
 
-OutputFile::OutputFile(const fs::path& path, bool dashIsStandardOutput, Direct direct)
-    : path_(path), buffer_(kWriteBufferBytes) {
-  if (IsDash(path, dashIsStandardOutput)) {
+OutputFile::OutputFile(const fs::path& path, const fs::path& input, bool dashIsStandardStream, Direct direct)
+    : path_(path), input_(FileThatIsRead(input, dashIsStandardStream)), buffer_(kWriteBufferBytes) {
+  if (IsDash(path, dashIsStandardStream)) {
     std::error_code error;
     file_.handle = platform::StandardOutput(error);
     if (error) ThrowSystemError(Msg::CannotCreateOutput, path, error);
@@ -370,14 +377,16 @@ void OutputFile::OpenTarget(Direct direct) {
   CreateUnfinishedBeside();
   if (fs::exists(status)) {
     targetExists_ = true;
-    platform::TakeOwnerAndMode(file_.handle, target_);
+    platform::TakeOwnerAndMode(file_, target_);
     namesOfTarget_ = platform::NameCount(target_);
   }
 }
 
 void OutputFile::CreateUnfinishedBeside() {
   std::error_code error;
-  file_ = platform::CreateUnfinished(target_.parent_path(), platform::Access::Shared, error);
+  const std::u8string name = target_.filename().u8string();
+  file_ = platform::CreateUnfinished(target_.parent_path(), std::string(name.begin(), name.end()),
+                                     platform::Access::Shared, input_, error);
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
     ThrowSystemError(Msg::CannotCreateOutput, path_, error);
   }

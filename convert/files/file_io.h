@@ -59,6 +59,7 @@ class SourceFile final : public ListSource {
   bool Transcodes() const { return detection_.undecided || detection_.encoding != ListEncoding::Cp932; }
 
   std::filesystem::path path_;
+  std::filesystem::path readFile_;  // what it reads: standard input for "-"
   Passes passes_;
   // Open until the first pass takes it: a pipe, or the regular file whose
   // first block detection has read (in head_).
@@ -128,9 +129,11 @@ class OutputFile final : public ByteSink {
   // (ReplacesTarget() is then false and nothing may be written).
   enum class Direct { Opened, LeftUnopened };
 
-  // With `dashIsStandardOutput`, the path "-" stands for standard output.
-  explicit OutputFile(const std::filesystem::path& path, bool dashIsStandardOutput = false,
-                      Direct direct = Direct::Opened);
+  // `input` is the file that the run reads, which no cleanup of what killed
+  // runs left may take. With `dashIsStandardStream`, the path "-" stands for
+  // standard output, and as `input` for standard input.
+  OutputFile(const std::filesystem::path& path, const std::filesystem::path& input, bool dashIsStandardStream = false,
+             Direct direct = Direct::Opened);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -156,6 +159,7 @@ class OutputFile final : public ByteSink {
 
   std::filesystem::path path_;    // as the user gave it, for messages
   std::filesystem::path target_;  // the file that Commit() replaces
+  std::filesystem::path input_;
   bool replacesTarget_ = false;
   bool targetExists_ = false;
   std::uint64_t namesOfTarget_ = 1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -106,6 +107,11 @@ void FlushToDisk(const FileHandle& file, std::error_code& error);
 struct UnfinishedFile {
   FileHandle handle;
   std::filesystem::path name;  // its name meanwhile; empty when it has none
+  std::string purpose;         // what its hidden names are made from (HiddenName)
+  // The permission bits it takes once it is in place, where until then it
+  // keeps its owner's read bit, so that a later run can open it to see
+  // whether its writer still lives; -1 when it has its own already.
+  int modeOncePublished = -1;
 };
 
 enum class Access { Shared, OwnerOnly };
@@ -117,13 +123,17 @@ std::filesystem::path TemporaryFolder();
 // Creates a new, empty file in `folder` (empty: the current folder) for
 // reading and writing: without a name where the file system allows it, so
 // that it disappears with the process; otherwise under a fresh hidden name
-// (".korvel-*.tmp"). Shared gives the mode a new file gets; OwnerOnly 0600.
-UnfinishedFile CreateUnfinished(const std::filesystem::path& folder, Access access, std::error_code& error);
+// made from `purpose` (the name of the file it is to become, or "spool").
+// Shared gives the mode a new file gets; OwnerOnly 0600. On POSIX it first
+// removes what runs for the same purpose left when they were killed, never
+// `spare` (a file the run reads) nor a file whose writer still runs.
+UnfinishedFile CreateUnfinished(const std::filesystem::path& folder, std::string_view purpose, Access access,
+                                const std::filesystem::path& spare, std::error_code& error);
 
 // Gives `file` the owner, group, permission bits, access list and other
 // extended attributes of the existing file `like`, as far as the process may;
 // never setuid, setgid or sticky, and never a permission that `like` did not give.
-void TakeOwnerAndMode(const FileHandle& file, const std::filesystem::path& like);
+void TakeOwnerAndMode(UnfinishedFile& file, const std::filesystem::path& like);
 
 // Puts the finished `file` in place as `target`, replacing what is there in
 // one step, then syncs the folder so the new name survives a crash. On failure

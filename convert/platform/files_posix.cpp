@@ -109,10 +109,23 @@ void ReplaceByName(const fs::path& from, const fs::path& target, std::error_code
   if (::rename(from.c_str(), target.c_str()) != 0) error = LastError();
 }
 
+// While a file has a hidden name, its owner may read it, so that a later run
+// can open it and see whether its writer still holds its lock; the bits it
+// is to have come once it is in place.
+void KeepReadableByOwner(UnfinishedFile& file, mode_t mode) {
+  if ((mode & S_IRWXU & ~S_IXUSR) != 0 || file.modeOncePublished >= 0) return;
+  if (::fchmod(Fd(file.handle), mode | S_IRUSR) == 0) file.modeOncePublished = static_cast<int>(mode);
+}
+
+void KeepReadableByOwner(UnfinishedFile& file) {
+  struct stat status {};
+  if (::fstat(Fd(file.handle), &status) == 0) KeepReadableByOwner(file, status.st_mode & 07777);
+}
+
 // An unnamed file gets its name by a link; a link cannot replace a file, so
 // over an existing target it is linked under a hidden name and renamed.
-void LinkUnnamed(int fd, const fs::path& target, std::error_code& error) {
-  const std::string source = DescriptorPath(fd);
+void LinkUnnamed(UnfinishedFile& file, const fs::path& target, std::error_code& error) {
+  const std::string source = DescriptorPath(Fd(file.handle));
   // A link through /proc costs more than asking first whether the target is there.
   if (::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
@@ -121,12 +134,13 @@ void LinkUnnamed(int fd, const fs::path& target, std::error_code& error) {
       return;
     }
   }
+  KeepReadableByOwner(file);
   for (unsigned attempt = 0;; ++attempt) {
-    const fs::path hidden = HiddenNameIn(target.parent_path(), attempt);
+    const fs::path hidden = HiddenNameIn(target.parent_path(), file.purpose, attempt);
     InterruptCleanup cleanup;
     cleanup.RemoveOnInterrupt(hidden);
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno == EEXIST && attempt < 100) continue;
+      if (errno == EEXIST && attempt + 1 < kHiddenNameAttempts) continue;
       error = LastError();
       return;
     }
@@ -239,39 +253,76 @@ mode_t ReadUmask() {
 }
 const mode_t gUmask = ReadUmask();
 
-// A file is made without permissions and locked before it gets them; one that
-// still has none after this long lost its writer in between.
+// A named file is made without permissions and locked before it gets them;
+// one that still has none after this long lost its writer in between.
 constexpr std::time_t kUnlockedBirthSeconds = 60;
 
-bool IsOrphan(int folderFd, const char* name) {
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+};
+
+Identity IdentityOf(const fs::path& path) {
+  struct stat status {};
+  if (path.empty() || ::stat(path.c_str(), &status) != 0) return {};
+  return {status.st_dev, status.st_ino, true};
+}
+
+bool Is(const Identity& identity, const struct stat& status) {
+  return identity.known && identity.device == status.st_dev && identity.inode == status.st_ino;
+}
+
+// Opens a hidden file of ours to try its lock: its owner may read it once
+// its writer has locked it, or write it where an older run left it so.
+int OpenToTryItsLock(int folderFd, const char* name) {
+  const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+enum class Seen { Nothing, Kept, Removed };
+
+// Removes the hidden file `name` when it is ours and its writer is gone:
+// a regular file of this user, not `spare`, whose lock can be taken, or
+// that its owner cannot open at all; one without permissions only once it
+// is old enough (its writer may be between making and locking it).
+Seen RemoveIfOrphan(int folderFd, const char* name, const Identity& spare) {
   struct stat seen {};
-  if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
-      seen.st_uid != ::geteuid()) {
-    return false;
+  if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Seen::Nothing : Seen::Kept;
+  if (!S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid() || Is(spare, seen)) return Seen::Kept;
+  if ((seen.st_mode & 0777) == 0) {
+    if (std::time(nullptr) - seen.st_ctime <= kUnlockedBirthSeconds) return Seen::Kept;
+    return ::unlinkat(folderFd, name, 0) == 0 ? Seen::Removed : Seen::Kept;
   }
-  if ((seen.st_mode & 0777) == 0) return std::time(nullptr) - seen.st_ctime > kUnlockedBirthSeconds;
-  // A replaced file's mode may let its owner write it but not read it (0200).
-  int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) fd = ::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  const int fd = OpenToTryItsLock(folderFd, name);
+  // A live writer's file can be read by its owner from before it has this name.
+  if (fd < 0) return errno == EACCES && ::unlinkat(folderFd, name, 0) == 0 ? Seen::Removed : Seen::Kept;
   struct stat opened {};
   const bool orphan = ::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
                       (opened.st_mode & 0777) != 0 && Lock(fd);
   // Removed while the lock is held, so no writer can take the file meanwhile.
-  if (orphan) ::unlinkat(folderFd, name, 0);
+  const bool removed = orphan && ::unlinkat(folderFd, name, 0) == 0;
   ::close(fd);
-  return orphan;
+  return removed ? Seen::Removed : Seen::Kept;
 }
 
-// Removes the hidden files of ours in `folder` whose writers are gone (killed
-// between making the file and giving it its final name).
-void RemoveOrphansIn(const fs::path& folder) {
-  DIR* listing = ::opendir(FolderOrCurrent(folder).c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (IsHiddenName(entry->d_name)) IsOrphan(::dirfd(listing), entry->d_name);
+// Writers for one purpose take the first free names: a run looks at the first
+// few always (a finished writer leaves a gap), and on while they are taken.
+constexpr unsigned kHiddenNamesAlwaysLookedAt = 8;
+
+// Removes what runs for `purpose` left in `folder` when they were killed
+// between making their file and giving it its final name. Its cost does not
+// grow with the folder: it looks at its own few names, no others.
+void RemoveOrphansFor(const fs::path& folder, std::string_view purpose, const fs::path& spare) {
+  const int folderFd = ::open(FolderOrCurrent(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return;
+  const Identity spared = IdentityOf(spare);
+  for (unsigned attempt = 0; attempt < kHiddenNameAttempts; ++attempt) {
+    const Seen seen = RemoveIfOrphan(folderFd, HiddenName(purpose, attempt).c_str(), spared);
+    if (seen == Seen::Nothing && attempt + 1 >= kHiddenNamesAlwaysLookedAt) break;
   }
-  ::closedir(listing);
+  ::close(folderFd);
 }
 
 }  // namespace
@@ -281,8 +332,9 @@ fs::path TemporaryFolder() {
   return folder != nullptr && *folder != '\0' ? fs::path(folder) : fs::path("/tmp");
 }
 
-UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::error_code& error) {
-  RemoveOrphansIn(folder);
+UnfinishedFile CreateUnfinished(const fs::path& folder, std::string_view purpose, Access access, const fs::path& spare,
+                                std::error_code& error) {
+  RemoveOrphansFor(folder, purpose, spare);
   const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
   const int unnamed = ::open(FolderOrCurrent(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
@@ -291,7 +343,7 @@ UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::erro
     if (linkable) {
       // Before it can have a name, so that it is never an orphan's while we live.
       Lock(unnamed);
-      return {FileHandle(unnamed), {}};
+      return {FileHandle(unnamed), {}, std::string(purpose)};
     }
     ::close(unnamed);
   } else if (!FileSystemLacksUnnamedFiles(errno)) {
@@ -299,14 +351,16 @@ UnfinishedFile CreateUnfinished(const fs::path& folder, Access access, std::erro
     return {};
   }
   for (unsigned attempt = 0;; ++attempt) {
-    fs::path name = HiddenNameIn(folder, attempt);
+    fs::path name = HiddenNameIn(folder, purpose, attempt);
     const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0);
     if (fd >= 0) {
       Lock(fd);
+      UnfinishedFile file{FileHandle(fd), std::move(name), std::string(purpose)};
       ::fchmod(fd, mode & ~gUmask);
-      return {FileHandle(fd), std::move(name)};
+      KeepReadableByOwner(file, mode & ~gUmask);
+      return file;
     }
-    if (errno != EEXIST || attempt >= 100) {
+    if (errno != EEXIST || attempt + 1 >= kHiddenNameAttempts) {
       error = LastError();
       return {};
     }
@@ -378,7 +432,8 @@ void TakeAttributes(int fd, const fs::path& like, mode_t& mode) {
 
 }  // namespace
 
-void TakeOwnerAndMode(const FileHandle& file, const fs::path& like) {
+void TakeOwnerAndMode(UnfinishedFile& unfinished, const fs::path& like) {
+  const FileHandle& file = unfinished.handle;
   struct stat status {};
   if (::stat(like.c_str(), &status) != 0) return;
   // Where the owner may not be given away, the group may still be one of ours.
@@ -391,15 +446,20 @@ void TakeOwnerAndMode(const FileHandle& file, const fs::path& like) {
   TakeAttributes(Fd(file), like, mode);
   // With an access list, the group's bits are its mask, as they were on the old file.
   ::fchmod(Fd(file), mode);
+  // Replacing a file, it has or will have a hidden name.
+  unfinished.modeOncePublished = -1;
+  KeepReadableByOwner(unfinished, mode);
 }
 
 void Publish(UnfinishedFile& file, const fs::path& target, std::error_code& error) {
   if (file.name.empty()) {
-    LinkUnnamed(Fd(file.handle), target, error);
+    LinkUnnamed(file, target, error);
   } else {
     ReplaceByName(file.name, target, error);
   }
   if (error) return;
+  // Best effort: the file is in place, and only its owner's read bit is more.
+  if (file.modeOncePublished >= 0) ::fchmod(Fd(file.handle), static_cast<mode_t>(file.modeOncePublished));
   file.name.clear();
   file.handle.Close();
   SyncFolder(target.parent_path());

@@ -224,17 +224,20 @@ fs::path TemporaryFolder() {
   return length > 0 && length <= MAX_PATH ? fs::path(std::wstring(folder, length)) : fs::path(L".");
 }
 
-UnfinishedFile CreateUnfinished(const fs::path& folder, Access, std::error_code& error) {
+// Nothing of a writer outlives it but after a power cut, so nothing is
+// looked for to remove: `spare` is never at risk.
+UnfinishedFile CreateUnfinished(const fs::path& folder, std::string_view purpose, Access, const fs::path&,
+                                std::error_code& error) {
   for (unsigned attempt = 0;; ++attempt) {
-    fs::path name = HiddenNameIn(folder, attempt);
+    fs::path name = HiddenNameIn(folder, purpose, attempt);
     std::error_code created;
     FileHandle file = Opened(name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, created);
     // Where the mark is refused, the name is still removed as on an interruption.
     if (!created) {
       RemoveOnClose(file, true);
-      return {std::move(file), std::move(name)};
+      return {std::move(file), std::move(name), std::string(purpose)};
     }
-    if (created.value() != ERROR_FILE_EXISTS || attempt >= 100) {
+    if (created.value() != ERROR_FILE_EXISTS || attempt + 1 >= kHiddenNameAttempts) {
       error = created;
       return {};
     }
@@ -243,7 +246,7 @@ UnfinishedFile CreateUnfinished(const fs::path& folder, Access, std::error_code&
 
 // The replacement takes the permissions of its folder, as a file that a
 // Windows program saves anew does; there are no mode bits to carry over.
-void TakeOwnerAndMode(const FileHandle&, const fs::path&) {}
+void TakeOwnerAndMode(UnfinishedFile&, const fs::path&) {}
 
 void Publish(UnfinishedFile& file, const fs::path& target, std::error_code& error) {
   if (!RemoveOnClose(file.handle, false)) {

@@ -1,41 +1,38 @@
 #pragma once
 
-// The name of an unfinished file where the system gives it one, shared by
+// The names of unfinished files where the system gives them one, shared by
 // each system's files_*.cpp.
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <random>
+#include <string>
 #include <string_view>
 
 namespace korvel::platform {
 
-// A fresh hidden name in `folder` (empty: the current folder), ".korvel-*.tmp";
-// `attempt` counts the names already found taken.
-inline std::filesystem::path HiddenNameIn(const std::filesystem::path& folder, unsigned attempt) {
-  char name[40];
-  std::snprintf(name, sizeof name, ".korvel-%08x-%u.tmp", std::random_device{}(), attempt);
-  return folder.empty() ? std::filesystem::path(name) : folder / name;
+// Writers for one purpose take these names from the first up; the names
+// past the last are refused ("File exists").
+inline constexpr unsigned kHiddenNameAttempts = 100;
+
+// ".korvel-", sixteen hex digits that check `purpose` (the name of the file
+// the unfinished one is to become, or "spool"), "-", `attempt`, ".tmp". A
+// later run for the same purpose looks at these few names alone, and a name
+// that a user gives a file of theirs is never one of them by chance.
+inline std::string HiddenName(std::string_view purpose, unsigned attempt) {
+  // FNV-1a, 64 bits: the same on every system and in every run.
+  std::uint64_t check = 14695981039346656037ULL;
+  for (const char c : purpose) check = (check ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  char name[48];
+  std::snprintf(name, sizeof name, ".korvel-%016llx-%u.tmp", static_cast<unsigned long long>(check), attempt);
+  return name;
 }
 
-// True for a name that HiddenNameIn makes: ".korvel-", eight hex digits, "-",
-// a number, ".tmp".
-inline bool IsHiddenName(std::string_view name) {
-  constexpr std::string_view kPrefix = ".korvel-";
-  constexpr std::string_view kSuffix = ".tmp";
-  constexpr std::size_t kHexDigits = 8;
-  if (name.size() < kPrefix.size() + kHexDigits + 2 + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
-      name.substr(name.size() - kSuffix.size()) != kSuffix) {
-    return false;
-  }
-  const std::string_view hex = name.substr(kPrefix.size(), kHexDigits);
-  const std::string_view number =
-      name.substr(kPrefix.size() + kHexDigits + 1, name.size() - kPrefix.size() - kHexDigits - 1 - kSuffix.size());
-  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  return std::all_of(hex.begin(), hex.end(), isHex) && name[kPrefix.size() + kHexDigits] == '-' && !number.empty() &&
-         std::all_of(number.begin(), number.end(), isDigit);
+// HiddenName in `folder` (empty: the current folder).
+inline std::filesystem::path HiddenNameIn(const std::filesystem::path& folder, std::string_view purpose,
+                                          unsigned attempt) {
+  const std::filesystem::path name(HiddenName(purpose, attempt));
+  return folder.empty() ? name : folder / name;
 }
 
 }  // namespace korvel::platform

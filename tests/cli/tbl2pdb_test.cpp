@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/platform/hidden_name.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
@@ -663,6 +664,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "file\n",
                  {{"friends.tbl", ReadDataFile("friends.tbl")}, {"out.pdb", "previous"}},
                  {"friends.tbl", "out.pdb", "same.tbl"}},
+        // Cleaning up after killed runs never takes the file that a run reads.
+        FileCase{"source_named_as_the_outputs_hidden_file",
+                 {.shellPrefix = "mv friends.tbl " + platform::HiddenName("out.pdb", 0)},
+                 {"-n", "friends", "-o", "out.pdb", platform::HiddenName("out.pdb", 0)},
+                 0,
+                 "",
+                 {{platform::HiddenName("out.pdb", 0), ReadDataFile("friends.tbl")}, {"out.pdb", kFriendsPdb}},
+                 {platform::HiddenName("out.pdb", 0), "out.pdb"}},
+        FileCase{"standard_input_named_as_the_outputs_hidden_file",
+                 {.shellPrefix = "mv friends.tbl " + platform::HiddenName("out.pdb", 0) + " && exec <" +
+                                 platform::HiddenName("out.pdb", 0)},
+                 {"-n", "friends", "-o", "out.pdb", "-"},
+                 0,
+                 "",
+                 {{platform::HiddenName("out.pdb", 0), ReadDataFile("friends.tbl")}, {"out.pdb", kFriendsPdb}},
+                 {platform::HiddenName("out.pdb", 0), "out.pdb"}},
+        // A UTF-8 list is turned into code page 932 in a spool, made in TMPDIR.
+        FileCase{"utf8_source_named_as_the_spools_hidden_file",
+                 {.shellPrefix = "export TMPDIR=. && rm friends.tbl && printf '1975/08/25 xx \\u592a\\u90ce\\n' >" +
+                                 platform::HiddenName("spool", 0)},
+                 {"-n", "friends", "-o", "out.pdb", platform::HiddenName("spool", 0)},
+                 0,
+                 "",
+                 {{platform::HiddenName("spool", 0), "1975/08/25 xx 太郎\n"}},
+                 {platform::HiddenName("spool", 0), "out.pdb"}},
         FileCase{"descriptor_not_open_at_start",
                  {.shellPrefix = "exec 9<&-"},
                  {"-n", "friends", "-o", "out.pdb", "/dev/fd/9"},
@@ -853,16 +879,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.label); });
 
 // Killed while the finished file has its hidden name and before it takes the
-// output's: a later run in the folder removes what was left, and leaves alone
-// the hidden file of a writer that is still at that step. As another user too,
-// over an output its owner may write but not read, as the hidden file is then.
+// output's: a later run for that output removes what was left, and leaves
+// alone the hidden file of a writer that is still at that step; a run for
+// another output looks at neither, and what was left can be read back. As
+// root over an output of mode 0000 and as another user over one its owner may
+// write but not read: the hidden file can still be opened to try its lock.
 TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
   const std::string script = R"sh(
     # Stopped, or gone: a run that never reaches the step must not hang the test.
     stopped() { until [[ ! -e /proc/$1 || $(cut -d' ' -f3 /proc/$1/stat) == T ]]; do sleep 0.01; done; }
     hidden() { compgen -G '.korvel-*.tmp' | wc -l; }
-    printf previous >live.pdb
-    KORVEL_TEST_STOP_BEFORE_RENAME=1 "$0" -o live.pdb friends.tbl & live=$!
+    KORVEL_TEST_STOP_BEFORE_RENAME=1 "$0" -o out.pdb friends.tbl & live=$!
     stopped $live
     echo "live: $(hidden)"
     KORVEL_TEST_STOP_BEFORE_RENAME=1 "$0" -o out.pdb friends.tbl & killed=$!
@@ -874,23 +901,66 @@ TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
     status=$?
     exec 2>&3 3>&-
     echo "killed: $status $(hidden)"
-    "$0" -o later.pdb friends.tbl
+    "$0" -o other.pdb friends.tbl
+    echo "other output: $? $(hidden)"
+    said=$("$1" -o back.tbl "$2" 2>&1)
+    echo "read back: $? $said $(hidden)"
+    "$0" -o out.pdb friends.tbl
     echo "later: $? $(hidden)"
     kill -CONT $live && wait $live
-    echo "live went on: $? $(hidden)")sh";
-  for (const Launch& launch : {Launch{}, Launch{.shellPrefix = "chown nobody friends.tbl out.pdb && chmod 0200 out.pdb",
-                                         .unprivileged = true}}) {
-    SCOPED_TRACE(launch.unprivileged ? "as nobody" : "as the test's user");
+    echo "live went on: $? $(hidden)"
+    stat -c %a out.pdb)sh";
+  const std::string killedRunsFile = platform::HiddenName("out.pdb", 1);
+  const struct {
+    Launch launch;
+    std::string readBack;  // pdb2tbl's status, and its message
+    std::string mode;      // the output's, at the end
+  } cases[] = {
+      {{.shellPrefix = "chmod 0000 out.pdb"}, "0 ", "0"},
+      // Its owner may not read what was left, as the output it was to replace.
+      {{.shellPrefix = "chown nobody friends.tbl out.pdb && chmod 0200 out.pdb", .unprivileged = true},
+       "1 pdb2tbl: error: cannot open the database \"" + killedRunsFile + "\": Permission denied",
+       "200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.launch.unprivileged ? "as nobody" : "as the test's user");
     const test::TempDir folder;
     fs::copy_file(test::DataPath("friends.tbl"), folder / "friends.tbl");
     WriteFile(folder / "out.pdb", "previous");
-    const CliResult run = test::RunProgram({"/bin/bash", "-c", script, KORVEL_TBL2PDB}, folder.path(), launch);
+    const CliResult run = test::RunProgram({"/bin/bash", "-c", script, KORVEL_TBL2PDB, KORVEL_PDB2TBL, killedRunsFile},
+                                           folder.path(), c.launch);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "live: 1\nkilled: 137 2\nlater: 0 1\nlive went on: 0 0\n");
-    EXPECT_EQ(ReadFile(folder / "out.pdb"), "previous");
-    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(folder / "live.pdb")));
-    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(folder / "later.pdb")));
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"friends.tbl", "later.pdb", "live.pdb", "out.pdb"}));
+    EXPECT_EQ(run.out, "live: 1\nkilled: 137 2\nother output: 0 2\nread back: " + c.readBack +
+                           " 2\nlater: 0 1\nlive went on: 0 0\n" + c.mode + "\n");
+    for (const char* written : {"out.pdb", "other.pdb"})
+      EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(folder / written))) << written;
+    std::vector<std::string> names = {"friends.tbl", "other.pdb", "out.pdb"};
+    if (c.readBack == "0 ") names.insert(names.begin(), "back.tbl");
+    EXPECT_EQ(folder.Names(), names);
+  }
+}
+
+// A hidden file without permissions is one whose writer was killed between
+// making it and locking it, or one that is at that step now: it is removed
+// once it is more than a minute old, by a clock the test sets forward.
+TEST_F(Tbl2PdbTest, HiddenFileWithoutPermissionsIsRemovedOnceAMinuteOld) {
+  const std::string leftover = platform::HiddenName("out.pdb", 0);
+  const std::string script = R"sh(
+    "$0" -o out.pdb friends.tbl
+    echo "now: $? $(compgen -G '.korvel-*.tmp' | wc -l)"
+    ASAN_OPTIONS=verify_asan_link_order=0 faketime -f +61s "$0" -o out.pdb friends.tbl
+    echo "a minute on: $? $(compgen -G '.korvel-*.tmp' | wc -l)")sh";
+  for (const bool unprivileged : {false, true}) {
+    SCOPED_TRACE(unprivileged ? "as nobody" : "as the test's user");
+    const test::TempDir folder;
+    fs::copy_file(test::DataPath("friends.tbl"), folder / "friends.tbl");
+    const CliResult run = test::RunProgram({"/bin/bash", "-c", script, KORVEL_TBL2PDB}, folder.path(),
+                                           {.shellPrefix = "touch " + leftover + " && chmod 0 " + leftover +
+                                                           (unprivileged ? " && chown nobody " + leftover : ""),
+                                            .unprivileged = unprivileged});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "now: 0 1\na minute on: 0 0\n");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"friends.tbl", "out.pdb"}));
   }
 }
 

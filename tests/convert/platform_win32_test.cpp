@@ -18,13 +18,14 @@ namespace {
 TEST(UnfinishedFile, GoesWithItsLastHandleUnlessPublished) {
   const test::TempDir dir;
   std::error_code error;
-  platform::UnfinishedFile file = platform::CreateUnfinished(dir.path(), platform::Access::Shared, error);
+  platform::UnfinishedFile file =
+      platform::CreateUnfinished(dir.path(), "out.pdb", platform::Access::Shared, {}, error);
   ASSERT_FALSE(error) << error.message();
   platform::WriteAll(file.handle, "bytes", error);
   file.handle.Close();
   EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 
-  file = platform::CreateUnfinished(dir.path(), platform::Access::Shared, error);
+  file = platform::CreateUnfinished(dir.path(), "out.pdb", platform::Access::Shared, {}, error);
   platform::WriteAll(file.handle, "bytes", error);
   platform::FlushToDisk(file.handle, error);
   platform::Publish(file, dir.path() / "out.pdb", error);
