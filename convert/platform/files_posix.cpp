@@ -471,27 +471,125 @@ void Discard(UnfinishedFile& file) noexcept {
   file.name.clear();
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+namespace {
+
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The next character of UTF-8 `text` at `at`, or a byte that is not UTF-8 as
+// itself (above any character, so that it matches only itself).
+char32_t NextCharacter(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
+  bool whole = length > 0 && at + length <= text.size();
+  for (std::size_t i = 1; whole && i < length; ++i) whole = (byte(at + i) & 0xC0) == 0x80;
+  if (!whole) return 0x110000 + byte(at++);
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(at + i) & 0x3F);
+  at += length;
+  return c;
 }
 
-namespace {
+// A letter as file systems that ignore case compare it: the small letters of
+// ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the full-width Latin
+// letters stand for their capitals.
+char32_t CaseFolded(char32_t c) {
+  const bool latinA = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+  const bool latinAOdd = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+      (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A)) {
+    return c - 0x20;
+  }
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  if (latinA) return c & ~char32_t{1};
+  if (latinAOdd) return c - ((c & 1) == 0 ? 1 : 0);
+  if (c == 0xFF) return 0x178;
+  return c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (CaseFolded(NextCharacter(a, i)) != CaseFolded(NextCharacter(b, j))) return false;
+  }
+  return i == a.size() && j == b.size();
+}
+
+// True when `folder` lists both names as they are spelled: it holds two
+// entries then, which differ in case. A folder that ignores case lists one
+// spelling only, and opens the other as that one.
+bool ListsBoth(const fs::path& folder, const std::string& a, const std::string& b) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return true;
+  bool listsA = false;
+  bool listsB = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    listsA = listsA || a == entry->d_name;
+    listsB = listsB || b == entry->d_name;
+  }
+  ::closedir(listing);
+  return listsA && listsB;
+}
+
+// True when the existing paths `a` and `b` differ only in the case of names
+// in a folder that ignores it (FAT, exFAT or NTFS through FUSE, a casefolded
+// folder), where the two spellings may be numbered as two files.
+bool OneEntryIgnoringCase(const fs::path& a, const fs::path& b) {
+  struct stat status {};
+  const auto isLink = [&](const fs::path& path) {
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  };
+  // The common case, names that differ by more than case, costs nothing more.
+  if (!EqualIgnoringCase(a.filename().native(), b.filename().native()) && !isLink(a) && !isLink(b)) return false;
+  std::error_code error;
+  const fs::path first = fs::canonical(a, error);
+  const fs::path second = error ? fs::path() : fs::canonical(b, error);
+  if (error) return false;
+  fs::path folder;
+  auto i = first.begin();
+  auto j = second.begin();
+  for (; i != first.end() && j != second.end(); ++i, ++j) {
+    if (*i != *j && (!EqualIgnoringCase(i->native(), j->native()) || ListsBoth(folder, i->native(), j->native()))) {
+      return false;
+    }
+    folder /= *i;
+  }
+  return i == first.end() && j == second.end();
+}
 
 int DescriptorOf(StandardStream stream) { return stream == StandardStream::Input ? STDIN_FILENO : STDOUT_FILENO; }
 
 bool IsRegularFile(int fd, struct stat& status) { return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode); }
 
-bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// The path by which the regular file `fd` was opened, as the system keeps it.
+fs::path OpenedPath(int fd) {
+  std::error_code error;
+  fs::path path = fs::read_symlink(DescriptorPath(fd), error);
+  return error || !path.is_absolute() ? fs::path() : path;
+}
 
 }  // namespace
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return SameInode(first, second) || OneEntryIgnoringCase(a, b);
+}
 
 bool SameFile(StandardStream stream, const fs::path& path) {
   struct stat first {};
   struct stat second {};
-  return IsRegularFile(DescriptorOf(stream), first) && ::stat(path.c_str(), &second) == 0 && SameInode(first, second);
+  const int fd = DescriptorOf(stream);
+  if (!IsRegularFile(fd, first) || ::stat(path.c_str(), &second) != 0) return false;
+  if (SameInode(first, second)) return true;
+  const fs::path opened = OpenedPath(fd);
+  return !opened.empty() && OneEntryIgnoringCase(opened, path);
 }
 
 bool StandardStreamsAreOneFile() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -552,6 +553,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "stat -c '%A %U %G' out.pdb && getfacl -cp out.pdb",
                  "-rw-r----- nobody nogroup\nuser::rw-\ngroup::---\ngroup:daemon:r--\nmask::r--\nother::---\n\n"},
+        // Here the two spellings are two files.
+        FileCase{"source_in_another_case_is_another_file",
+                 {.shellPrefix = "printf other >FRIENDS.TBL"},
+                 {"-n", "friends", "-o", "FRIENDS.TBL", "friends.tbl"},
+                 0,
+                 "",
+                 {{"FRIENDS.TBL", kFriendsPdb}, {"friends.tbl", ReadDataFile("friends.tbl")}},
+                 {"FRIENDS.TBL", "friends.tbl", "out.pdb"}},
         FileCase{"hard_link_keeps_the_old_content",
                  {.shellPrefix = "ln out.pdb other.pdb"},
                  {"-o", "out.pdb", "friends.tbl"},
@@ -767,6 +776,112 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"out.pdb", "previous"}},
                  {"friends.tbl", "list.sock", "out.pdb"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.label); });
+
+// On FAT, where lists travel to the handheld (a USB stick, an SD card), two
+// spellings of a name that differ in case are one file, which FUSE numbers
+// as two: the run that would write over what it reads is refused all the same.
+struct FoldingCase {
+  const char* label;
+  const char* program;
+  std::vector<std::string> args;
+  std::string shellPrefix;
+  int exitCode;
+  std::string err;
+  std::string japaneseErr;
+  std::vector<std::string> names;  // in the FAT folder afterwards
+};
+
+void PrintTo(const FoldingCase& c, std::ostream* os) { *os << c.label; }
+
+class Tbl2PdbOnFat : public Tbl2PdbTest, public ::testing::WithParamInterface<FoldingCase> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "no /dev/fuse here, so no FAT image can be mounted through FUSE";
+    const CliResult mounted = test::RunProgram(
+        {"/bin/bash", "-c",
+         "truncate -s 8M fat.img && mkfs.fat fat.img && mkdir fat && fusefat -o rw+ fat.img fat && mkdir fat/sub"},
+        dir.path());
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.err;
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) test::RunProgram({"fusermount", "-u", "fat"}, dir.path());
+  }
+
+ private:
+  bool mounted_ = false;
+};
+
+TEST_P(Tbl2PdbOnFat, OneFileUnderTwoSpellingsIsRefused) {
+  const FoldingCase& c = GetParam();
+  for (const auto& [runLocale, err] : {std::pair{"C.UTF-8", c.err}, std::pair{"ja_JP.UTF-8", c.japaneseErr}}) {
+    locale = runLocale;
+    // Written, not copied: this FUSE file system copies nothing in the kernel.
+    WriteFile(dir / "fat/list.tbl", ReadDataFile("friends.tbl"));
+    WriteFile(dir / "fat/sub/list.tbl", ReadDataFile("friends.tbl"));
+    WriteFile(dir / "fat/db.pdb", ReadDataFile("friends.birthday.pdb"));
+    const CliResult run = test::RunInLocale(locale, c.program, c.args, dir.path(), {.shellPrefix = c.shellPrefix});
+    EXPECT_EQ(run.exitCode, c.exitCode) << locale;
+    EXPECT_EQ(run.err, err) << locale;
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir / "fat/list.tbl"))) << locale;
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir / "fat/sub/list.tbl"))) << locale;
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "fat/db.pdb"))) << locale;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "fat")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names) << locale;
+  }
+}
+
+const std::string kIsTheSource = "\" is the source list itself; choose another output file\n";
+const std::string kIsTheSourceJa = "」は変換元ファイルそのものです。別の出力ファイルを指定してください\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Tbl2PdbOnFat,
+    ::testing::Values(
+        FoldingCase{"output_in_capitals",
+                    KORVEL_TBL2PDB,
+                    {"-o", "fat/LIST.TBL", "fat/list.tbl"},
+                    "true",
+                    1,
+                    "tbl2pdb: error: the output file \"fat/LIST.TBL" + kIsTheSource,
+                    "tbl2pdb: エラー: 出力ファイル「fat/LIST.TBL" + kIsTheSourceJa,
+                    {"db.pdb", "list.tbl", "sub"}},
+        FoldingCase{"folder_in_capitals",
+                    KORVEL_TBL2PDB,
+                    {"-o", "fat/SUB/list.tbl", "fat/sub/list.tbl"},
+                    "true",
+                    1,
+                    "tbl2pdb: error: the output file \"fat/SUB/list.tbl" + kIsTheSource,
+                    "tbl2pdb: エラー: 出力ファイル「fat/SUB/list.tbl" + kIsTheSourceJa,
+                    {"db.pdb", "list.tbl", "sub"}},
+        FoldingCase{"standard_input_in_another_case",
+                    KORVEL_TBL2PDB,
+                    {"-n", "x", "-o", "fat/List.Tbl", "-"},
+                    "exec <fat/list.tbl",
+                    1,
+                    "tbl2pdb: error: the output file \"fat/List.Tbl" + kIsTheSource,
+                    "tbl2pdb: エラー: 出力ファイル「fat/List.Tbl" + kIsTheSourceJa,
+                    {"db.pdb", "list.tbl", "sub"}},
+        FoldingCase{"database_in_capitals",
+                    KORVEL_PDB2TBL,
+                    {"-o", "fat/DB.PDB", "fat/db.pdb"},
+                    "true",
+                    1,
+                    "pdb2tbl: error: the output file \"fat/DB.PDB\" is the database itself; choose another output "
+                    "file\n",
+                    "pdb2tbl: エラー: 出力ファイル「fat/DB.PDB」はデータベースそのものです。別の出力ファイルを指定して"
+                    "ください\n",
+                    {"db.pdb", "list.tbl", "sub"}},
+        FoldingCase{"another_file_in_capitals_is_written",
+                    KORVEL_TBL2PDB,
+                    {"-o", "fat/LIST.PDB", "fat/list.tbl"},
+                    "true",
+                    0,
+                    "",
+                    "",
+                    {"LIST.PDB", "db.pdb", "list.tbl", "sub"}}),
+    [](const ::testing::TestParamInfo<FoldingCase>& info) { return std::string(info.param.label); });
 
 // Standard output appended to the list that is standard input: neither "-" names
 // a file, yet both are that list.

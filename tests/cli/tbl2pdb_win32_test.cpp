@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/cp932.h"
+#include "convert/platform/hidden_name.h"
 #include "convert/platform/language.h"
 #include "tests/support/test_files.h"
 
@@ -210,6 +211,18 @@ TEST_F(Tbl2PdbWindowsTest, StandardInputThatIsTheOutputIsRefused) {
   EXPECT_EQ(run.err,
             "tbl2pdb: error: the output file \"friends.tbl\" is the source list itself; choose another output file\n");
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir.path() / "friends.tbl")));
+}
+
+// A source under the name that the output's unfinished file would take first
+// is read and kept: the unfinished file takes the next name.
+TEST_F(Tbl2PdbWindowsTest, SourceUnderAHiddenNameOfOursIsKept) {
+  const std::string hidden = platform::HiddenName("out.pdb", 0);
+  CopyFixture(hidden);
+  const CliResult run = Tbl2Pdb({"-n", "friends", "-o", "out.pdb", hidden});
+  EXPECT_EQ(run.exitCode, 0U) << run.err;
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.tbl"), ReadFile(dir.path() / hidden)));
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir.path() / "out.pdb")));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{hidden, "out.pdb"}));
 }
 
 // A replacement in one step reaches only the name it replaces.
