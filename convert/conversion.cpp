@@ -150,6 +150,7 @@ ListResult ConvertToList(const ListRequest& request) {
   RefuseOutputThatIsInput(request.databasePath, request.outputPath, true, Msg::OutputIsDatabase);
   if (utf8Refusal) throw *utf8Refusal;
   if (draft.Whole()) {
+    database.RefuseIfChangedSince(outcome.database);
     draft.file().Commit();
     outcome.namesOfReplacedFile = draft.file().NamesOfReplacedFile();
     return outcome;

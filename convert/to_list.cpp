@@ -66,10 +66,7 @@ void WriteLines(const DatabaseReading& read, const ListOutcome& judged, const st
       first += count + 1;
     }
   });
-  const bool same = again.layoutDigest == judged.database.layoutDigest && again.kind == kind &&
-                    again.header.recordCount == judged.database.header.recordCount &&
-                    again.header.name == judged.database.header.name;
-  if (!same) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
+  if (!ReadTheSame(again, judged.database)) throw ConvertError(messages::Msg::DatabaseChanged, {.path = name});
   lines.Flush();
 }
 

@@ -498,6 +498,7 @@ DatabaseFile::DatabaseFile(const fs::path& path, bool dashIsStandardInput) : pat
 
 PdbSummary DatabaseFile::Read(const RecordVisitor& visit) {
   if (size_) {
+    stampBeforeReading_ = platform::StampOf(file_);
     std::error_code error;
     platform::Rewind(file_, error);
     if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
@@ -519,6 +520,21 @@ PdbSummary DatabaseFile::Read(const RecordVisitor& visit) {
   }
   DatabaseBytes bytes(*whole_);
   return ReadPdb(bytes, whole_->size(), path_, visit);
+}
+
+// What is held in memory cannot change; a file that another program
+// writes meanwhile shows it in its stamp.
+void DatabaseFile::RefuseIfChangedSince(const PdbSummary& read) {
+  if (!size_) return;
+  const std::optional<platform::FileStamp> now = platform::StampOf(file_);
+  if (now && stampBeforeReading_ && now->SameAs(*stampBeforeReading_) && !now->recent) return;
+  bool same = false;
+  try {
+    same = ReadTheSame(Read([](const PdbSummary&, std::size_t, std::span<const PdbRecord>) {}), read);
+  } catch (const PdbFormatError&) {
+    // A file that was read whole a moment ago and is damaged now was written meanwhile.
+  }
+  if (!same) throw ConvertError(Msg::DatabaseChanged, {.path = path_});
 }
 
 bool OutputIsInput(const fs::path& input, const fs::path& output, bool dashIsStandardStream) {

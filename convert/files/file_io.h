@@ -185,11 +185,17 @@ class DatabaseFile {
   // cannot be read, or when it ends before its size (it changed meanwhile).
   PdbSummary Read(const RecordVisitor& visit);
 
+  // Throws ConvertError when the file may have been written since `read`,
+  // the last reading, began and a reading now finds another database; a
+  // file whose stamp is as it was, and not near now, is not read again.
+  void RefuseIfChangedSince(const PdbSummary& read);
+
  private:
   std::filesystem::path path_;
   platform::FileHandle file_;
   std::optional<std::uint64_t> size_;  // a regular file's
-  std::optional<std::string> whole_;   // anything else, once read
+  std::optional<platform::FileStamp> stampBeforeReading_;
+  std::optional<std::string> whole_;  // anything else, once read
 };
 
 // Whether `output` is the file `input`, as RefuseOutputThatIsInput judges.

@@ -1,6 +1,7 @@
 #include "convert/format/pdb_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -164,6 +165,33 @@ class LayoutDigest {
   std::uint64_t value_ = 14695981039346656037ULL;
 };
 
+// PdbSummary::recordsDigest: eight bytes a step in four lanes that do not
+// wait for each other, so that it costs little beside the reading itself.
+class RecordsDigest {
+ public:
+  void Add(std::string_view bytes) {
+    std::uint64_t lanes[4] = {value_, value_ + 1, value_ + 2, value_ + 3};
+    std::size_t at = 0;
+    for (; at + sizeof lanes <= bytes.size(); at += sizeof lanes) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at + 8 * k, 8);
+        lanes[k] = std::rotl((lanes[k] ^ word) * kOdd, 29);
+      }
+    }
+    std::uint64_t rest = bytes.size();
+    for (; at < bytes.size(); ++at) rest = (rest ^ static_cast<unsigned char>(bytes[at])) * kPrime;
+    for (const std::uint64_t lane : lanes) value_ = std::rotl((value_ ^ lane) * kOdd, 29);
+    value_ = (value_ ^ rest) * kOdd;
+  }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  static constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+  static constexpr std::uint64_t kPrime = 1099511628211ULL;
+  std::uint64_t value_ = 14695981039346656037ULL;
+};
+
 // Reads one file's bytes front to back; every check that fails throws with
 // the file's name.
 class StrictReader {
@@ -188,15 +216,18 @@ class StrictReader {
     CheckInfoBlocks(db.header, starts);
     if (records > 0) Skip(starts.front() - ListEnd(db.header));
     bool unassignedSet = false;
+    RecordsDigest recordsDigest;
     std::vector<PdbRecord> run(std::min(records, kMostRecordsTakenAtOnce));
     for (std::size_t k = 0; k < records;) {
       const std::size_t end = EndOfRecordsTakenAtOnce(starts, k);
       const std::uint32_t from = starts[k];
       const std::string_view taken = Take(starts[end] - from);
+      recordsDigest.Add(taken);
       ReadRecords(starts.subspan(k, end - k + 1), k, taken.data(), unassignedSet, run.data());
       visit(db, k, std::span(run).first(end - k));
       k = end;
     }
+    db.recordsDigest = recordsDigest.value();
     if (unassignedSet) db.departures.push_back(WriterDeparture::UnassignedRecordBytes);
     NoteHeaderDepartures(db.header, db.departures);
     NoteListDepartures(db.header, starts, flags, db.departures);

@@ -121,10 +121,20 @@ struct PdbSummary {
   // Of the records' offsets and the file's size: two readings that agree on
   // it found each record where the other did, as long.
   std::uint64_t layoutDigest = 0;
+  // Of every byte of its records: two readings that agree on it and on the
+  // layout found the same records.
+  std::uint64_t recordsDigest = 0;
   std::vector<WriterDeparture> departures;  // empty: byte for byte as the converter writes it
 
   bool AsTheConverterWrites() const { return departures.empty(); }
 };
+
+// True when two readings found the same database, as a list gives it: the
+// same layout, kind, name and record bytes.
+inline bool ReadTheSame(const PdbSummary& a, const PdbSummary& b) {
+  return a.layoutDigest == b.layoutDigest && a.recordsDigest == b.recordsDigest && a.kind == b.kind &&
+         a.header.recordCount == b.header.recordCount && a.header.name == b.header.name;
+}
 
 struct PdbDatabase : PdbSummary {
   std::vector<PdbRecord> records;

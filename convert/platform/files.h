@@ -91,6 +91,21 @@ bool IsTerminal(const FileHandle& file);
 // FIFO, a device, a folder).
 std::optional<std::uint64_t> RegularFileSize(const FileHandle& file);
 
+// What shows that a regular file was written to: its size and the time of
+// its last change, in the system's units.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t changed = 0;
+  // The change lies so near now that a write after it could leave the same
+  // time: file systems keep times to a tick of their clock, FAT to two seconds.
+  bool recent = true;
+
+  bool SameAs(const FileStamp& other) const { return size == other.size && changed == other.changed; }
+};
+
+// The stamp of the regular file `file`; nullopt for anything else.
+std::optional<FileStamp> StampOf(const FileHandle& file);
+
 // Reads up to `size` bytes at the file's position; 0 at its end.
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error);
 

@@ -202,6 +202,22 @@ std::optional<std::uint64_t> RegularFileSize(const FileHandle& file) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+namespace {
+
+std::int64_t Nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const FileHandle& file) {
+  struct stat status {};
+  if (::fstat(Fd(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  constexpr std::int64_t kNearNow = std::int64_t{2} * 1000000000;
+  const std::int64_t changed = std::max(Nanoseconds(status.st_ctim), Nanoseconds(status.st_mtim));
+  return FileStamp{static_cast<std::uint64_t>(status.st_size), changed, Nanoseconds(now) - changed < kNearNow};
+}
+
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {
   for (;;) {
     const ssize_t got = ::read(Fd(file), buffer, size);

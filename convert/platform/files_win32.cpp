@@ -2,6 +2,7 @@
 // that paths reach the system as UTF-16 whatever the ANSI code page.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -172,6 +173,20 @@ std::optional<std::uint64_t> RegularFileSize(const FileHandle& file) {
     return std::nullopt;
   }
   return (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+}
+
+std::optional<FileStamp> StampOf(const FileHandle& file) {
+  const std::optional<std::uint64_t> size = RegularFileSize(file);
+  FILE_BASIC_INFO times{};
+  if (!size || !::GetFileInformationByHandleEx(HandleOf(file), FileBasicInfo, &times, sizeof times))
+    return std::nullopt;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const std::int64_t nowTicks = (std::int64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  // In 100 ns ticks.
+  constexpr std::int64_t kNearNow = std::int64_t{2} * 10000000;
+  const std::int64_t changed = std::max(times.ChangeTime.QuadPart, times.LastWriteTime.QuadPart);
+  return FileStamp{*size, changed, nowTicks - changed < kNearNow};
 }
 
 std::size_t Read(const FileHandle& file, char* buffer, std::size_t size, std::error_code& error) {

@@ -1,4 +1,7 @@
 // pdb2tbl end to end: the real executable, its exit codes, messages and files.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/display_width.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
 
@@ -295,6 +299,56 @@ TEST_F(Pdb2TblLargeTest, FileAndStreamGetTheSameList) {
     EXPECT_TRUE(SameBytes(ReadFile(dir / "big.pdb"), ReadFile(dir / "again.pdb")));
     fs::remove(dir / "back.tbl");
     fs::remove(dir / "again.pdb");
+  }
+}
+
+// Another program writes the database in place while it is read: another
+// database of the same layout with other texts, just before the reading's
+// second read of the file, or just before its second reading. A run gives the
+// list of one database whole, or refuses; never a list that mixes both. Into
+// a file (one reading and a look at the file's stamp, nothing written) and
+// into a stream (two readings, the error after what the second wrote).
+TEST_F(Pdb2TblLargeTest, DatabaseRewrittenWhileReadIsRefused) {
+  std::string otherLines = lines;
+  for (std::size_t at = otherLines.find("NAME"); at != std::string::npos; at = otherLines.find("NAME", at))
+    otherLines.replace(at, 4, "EMAN");
+  WriteFile(dir / "other.tbl", otherLines);
+  ASSERT_EQ(Run(KORVEL_TBL2PDB, {"-n", "big", "-o", "other.pdb", "other.tbl"}).exitCode, 0);
+  const std::string original = ReadFile(dir / "big.pdb");
+  const std::string other = ReadFile(dir / "other.pdb");
+  ASSERT_EQ(original.size(), other.size());
+  const std::string refusal = "pdb2tbl: error: the database \"big.pdb\" changed while being read\n";
+  // A reading of this database takes ten reads of the file; its records
+  // begin in the fourth.
+  const struct {
+    const char* label;
+    bool toFile;
+    std::size_t rewriteAtEvent;  // the open is event 0, each read of the file one more
+  } cases[] = {
+      {"into a file, during its reading", true, 6},
+      {"into a stream, during the first reading", false, 6},
+      {"into a stream, between its readings", false, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(dir / "big.pdb", original);
+    const test::OpenWatch watch(
+        dir / "big.pdb",
+        [&](std::size_t event, int file, pid_t) {
+          if (event != c.rewriteAtEvent) return;
+          EXPECT_EQ(::pwrite(file, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+        },
+        test::OpenWatch::Watched::OpensAndReads);
+    if (!watch.available()) GTEST_SKIP() << "fanotify needs CAP_SYS_ADMIN";
+    const ProgramResult run =
+        Pdb2Tbl(c.toFile ? std::vector<std::string>{"-o", "back.tbl", "big.pdb"} : std::vector<std::string>{"big.pdb"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, refusal);
+    // A stream has what the second reading wrote before the change was found.
+    if (c.toFile) {
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.pdb", "other.pdb", "other.tbl"}));
   }
 }
 

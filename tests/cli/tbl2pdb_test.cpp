@@ -1069,10 +1069,10 @@ TEST_F(Tbl2PdbTest, HiddenFileWithoutPermissionsIsRemovedOnceAMinuteOld) {
     SCOPED_TRACE(unprivileged ? "as nobody" : "as the test's user");
     const test::TempDir folder;
     fs::copy_file(test::DataPath("friends.tbl"), folder / "friends.tbl");
+    std::string prefix = "touch " + leftover + " && chmod 0 " + leftover;
+    if (unprivileged) prefix += " && chown nobody " + leftover;
     const CliResult run = test::RunProgram({"/bin/bash", "-c", script, KORVEL_TBL2PDB}, folder.path(),
-                                           {.shellPrefix = "touch " + leftover + " && chmod 0 " + leftover +
-                                                           (unprivileged ? " && chown nobody " + leftover : ""),
-                                            .unprivileged = unprivileged});
+                                           {.shellPrefix = prefix, .unprivileged = unprivileged});
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "now: 0 1\na minute on: 0 0\n");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"friends.tbl", "out.pdb"}));

@@ -201,8 +201,11 @@ TEST(WriteListOfChangeable, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
   };
   std::string spaced = first;
   spaced[spaced.size() - 4] = ' ';  // HANAKO becomes "HAN KO", as long as before
+  std::string otherText = first;
+  otherText[otherText.size() - 2] = 'A';  // HANAKA: the same layout, and still carried
   for (const Case& c : std::vector<Case>{
            {"a text that no line carries now", spaced},
+           {"another text as long", otherText},
            {"a longer text", DatabaseOf("1975/08/25 xx TARO\n1980/01/02 xx HANAKOS\n")},
            {"a record more", DatabaseOf("1975/08/25 xx TARO\n1980/01/02 xx HANAKO\n1990/03/04 xx JIRO\n")},
            {"another name",

@@ -5,15 +5,16 @@
 #include <sys/fanotify.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace korvel::test {
 
-OpenWatch::OpenWatch(const std::string& path, OnOpen onOpen) : onOpen_(std::move(onOpen)) {
+OpenWatch::OpenWatch(const std::string& path, OnOpen onOpen, Watched watched) : onOpen_(std::move(onOpen)) {
   events_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDWR | O_LARGEFILE);
   if (events_ < 0) return;
-  if (::fanotify_mark(events_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0 ||
-      ::pipe2(stop_, O_CLOEXEC) != 0) {
+  const std::uint64_t mask = watched == Watched::OpensAndReads ? FAN_OPEN_PERM | FAN_ACCESS_PERM : FAN_OPEN_PERM;
+  if (::fanotify_mark(events_, FAN_MARK_ADD, mask, AT_FDCWD, path.c_str()) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot watch " + path);
   }
   server_ = std::thread([this] { Serve(); });

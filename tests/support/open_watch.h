@@ -12,13 +12,16 @@ namespace korvel::test {
 // Holds each open of one file until `onOpen` has run, through fanotify
 // permission events: `opened` counts from 0, `file` is a read-write
 // descriptor of the file that raises no event of its own, `pid` the opener.
+// With Watched::OpensAndReads, each read of it is held too, and counted with
+// the opens.
 // fanotify needs CAP_SYS_ADMIN (CI runs as root); without it available() is
 // false and nothing is watched.
 class OpenWatch {
  public:
   using OnOpen = std::function<void(std::size_t opened, int file, pid_t pid)>;
+  enum class Watched { Opens, OpensAndReads };
 
-  OpenWatch(const std::string& path, OnOpen onOpen);
+  OpenWatch(const std::string& path, OnOpen onOpen, Watched watched = Watched::Opens);
   ~OpenWatch();
   OpenWatch(const OpenWatch&) = delete;
   OpenWatch& operator=(const OpenWatch&) = delete;
