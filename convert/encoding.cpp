@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "convert/cp932.h"
@@ -136,6 +137,38 @@ Detection Utf16Detection(std::string_view head) {
   return {zerosFirst > zerosSecond ? ListEncoding::Utf16BigEndian : ListEncoding::Utf16LittleEndian, 0};
 }
 
+// True when the record-looking date of ten characters ("1975/08/25") starts
+// at `at` in UTF-16 of the byte order in which the zero byte of an ASCII
+// character comes `zeroFirst` or after it.
+bool Utf16DateAt(std::string_view head, std::size_t at, bool zeroFirst) {
+  constexpr std::size_t kDateCharacters = 10;
+  if (at + 2 * kDateCharacters > head.size()) return false;
+  for (std::size_t k = 0; k < kDateCharacters; ++k) {
+    const char zero = head[at + 2 * k + (zeroFirst ? 0 : 1)];
+    const auto ascii = static_cast<unsigned char>(head[at + 2 * k + (zeroFirst ? 1 : 0)]);
+    if (zero != '\0' || ascii == 0 || !IsAscii(ascii)) return false;
+  }
+  const char first = head[at + (zeroFirst ? 1 : 0)];
+  return (first >= '0' && first <= '9') || first == '?';
+}
+
+// UTF-16 without a mark, as `iconv -t utf-16le` writes it: a line that starts
+// as a record line does, every second byte of its date zero. No code page 932
+// list has a date of that kind; the zeros' places give the byte order.
+std::optional<ListEncoding> Utf16WithoutMark(std::string_view head) {
+  if (std::memchr(head.data(), '\0', head.size()) == nullptr) return std::nullopt;
+  for (std::size_t at = 0; at + 1 < head.size(); at += 2) {
+    const bool first = at == 0;
+    if ((first || (head[at - 2] == '\n' && head[at - 1] == '\0')) && Utf16DateAt(head, at, false)) {
+      return ListEncoding::Utf16LittleEndian;
+    }
+    if ((first || (head[at - 2] == '\0' && head[at - 1] == '\n')) && Utf16DateAt(head, at, true)) {
+      return ListEncoding::Utf16BigEndian;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool LooksLikeUtf8(std::string_view text, bool mayBeCut) {
@@ -172,6 +205,7 @@ Detection DetectEncoding(std::string_view head, bool wholeList, EncodingChoice c
   }
   if (StartsWith(head, kUtf8Mark)) return {ListEncoding::Utf8, kUtf8Mark.size()};
   if (StartsWith(head, kUtf16LittleEndianMark) || StartsWith(head, kUtf16BigEndianMark)) return Utf16Detection(head);
+  if (const std::optional<ListEncoding> order = Utf16WithoutMark(head)) return {*order, 0};
   if (FirstAbove7F(head) == head.size()) return {.undecided = !wholeList};
   if (LooksLikeUtf8(head, !wholeList)) return {ListEncoding::Utf8, 0, true};
   return {};

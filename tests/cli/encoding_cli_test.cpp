@@ -87,6 +87,10 @@ TEST_F(EncodingCliTest, ReadsUtf8AndUtf16ListsFromFilesAndPipesAndSaysWhichEncod
       {"UTF-16", Utf16LittleEndian(kUtf8List), "", "read u.tbl as UTF-16 little-endian\n"},
       {"UTF-8 from a pipe", kUtf8List, "exec < <(cat u.tbl)", "read - as UTF-8\n"},
       {"UTF-16 from a pipe", Utf16LittleEndian(kUtf8List), "exec < <(cat u.tbl)", "read - as UTF-16 little-endian\n"},
+      // As iconv -t utf-16le writes it.
+      {"UTF-16 without a mark", Utf16LittleEndian(kUtf8List).substr(2), "", "read u.tbl as UTF-16 little-endian\n"},
+      {"UTF-16 without a mark from a pipe", Utf16LittleEndian(kUtf8List).substr(2), "exec < <(cat u.tbl)",
+       "read - as UTF-16 little-endian\n"},
   };
   for (const Case& c : cases) {
     WriteFile(dir / "u.tbl", c.bytes);
