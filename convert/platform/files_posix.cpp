@@ -86,6 +86,24 @@ std::vector<int> OpenDescriptors() {
 // Taken while the program starts, before it opens anything of its own.
 const std::vector<int> gOpenAtStart = OpenDescriptors();
 
+// A standard descriptor that was closed at start is opened on /dev/null the
+// wrong way round (standard input for writing, output and error for reading),
+// so that no file of the program's takes its number (messages would go into
+// it, or a database taken for standard output) and using it fails as on a
+// closed one: "Bad file descriptor".
+bool FillClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (std::binary_search(gOpenAtStart.begin(), gOpenAtStart.end(), fd)) continue;
+    const int opened = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  return true;
+}
+const bool gStandardDescriptorsFilled = FillClosedStandardDescriptors();
+
 bool WasOpenAtStart(int fd) { return std::binary_search(gOpenAtStart.begin(), gOpenAtStart.end(), fd); }
 
 void SyncFolder(const fs::path& folder) {

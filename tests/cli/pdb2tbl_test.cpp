@@ -482,6 +482,30 @@ TEST_F(Pdb2TblTest, OutputThatCannotBeWrittenIsReported) {
   EXPECT_EQ(list.err, "pdb2tbl: error: cannot write the output file \"-\": No space left on device\n");
 }
 
+// A standard stream closed when the program starts is no file of its own:
+// the database that it opens first does not take its place.
+TEST_F(Pdb2TblTest, StandardStreamClosedAtStartFailsAsClosed) {
+  CopyFixture("birthday", "friends.pdb");
+  const struct {
+    std::string redirection;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {">&-", {"friends.pdb"}, "pdb2tbl: error: cannot write the output file \"-\": Bad file descriptor\n"},
+      {">&-", {"--version"}, "pdb2tbl: error: cannot write to standard output: Bad file descriptor\n"},
+      {"<&-", {"-o", "back.tbl", "-"}, "pdb2tbl: error: cannot read the database \"-\": Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> command = {"/bin/bash", "-c", "exec \"$0\" \"$@\" " + c.redirection, KORVEL_PDB2TBL};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const ProgramResult run = test::RunProgram(command, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << c.redirection;
+    EXPECT_EQ(run.err, c.err) << c.redirection;
+    EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "friends.pdb")));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.pdb"});
+  }
+}
+
 struct ErrorCase {
   const char* label;
   std::vector<std::string> args;
