@@ -1069,8 +1069,9 @@ TEST_F(Tbl2PdbTest, HiddenFileWithoutPermissionsIsRemovedOnceAMinuteOld) {
     SCOPED_TRACE(unprivileged ? "as nobody" : "as the test's user");
     const test::TempDir folder;
     fs::copy_file(test::DataPath("friends.tbl"), folder / "friends.tbl");
-    std::string prefix = "touch " + leftover + " && chmod 0 " + leftover;
-    if (unprivileged) prefix += " && chown nobody " + leftover;
+    std::string prefix = "touch ";
+    prefix.append(leftover).append(" && chmod 0 ").append(leftover);
+    if (unprivileged) prefix.append(" && chown nobody ").append(leftover);
     const CliResult run = test::RunProgram({"/bin/bash", "-c", script, KORVEL_TBL2PDB}, folder.path(),
                                            {.shellPrefix = prefix, .unprivileged = unprivileged});
     EXPECT_EQ(run.err, "");
