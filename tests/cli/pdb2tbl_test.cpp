@@ -435,6 +435,7 @@ TEST_F(Pdb2TblTest, HelpOfBothProgramsFitsEightyColumns) {
 }
 
 TEST_F(Pdb2TblTest, UnreadableDatabaseAndUnwritableFolderAreReported) {
+  if (!test::CanActAsAnotherUser()) GTEST_SKIP() << "the owner may read and write these; the test runs them as nobody";
   CopyFixture("birthday", "friends.pdb");
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);

@@ -460,6 +460,10 @@ class Tbl2PdbFiles : public Tbl2PdbTest, public ::testing::WithParamInterface<Fi
  protected:
   void RunAndCheck() {
     const FileCase& c = GetParam();
+    if ((c.launch.unprivileged || c.launch.shellPrefix.find("chown") != std::string::npos) &&
+        !test::CanActAsAnotherUser()) {
+      GTEST_SKIP() << "another user's files, or a run as nobody, need the tests to run as root";
+    }
     CopyFixture("friends.tbl");
     WriteFile(dir / "out.pdb", "previous");
     const CliResult run = Tbl2Pdb(c.args, c.launch);
@@ -900,6 +904,7 @@ TEST_F(Tbl2PdbTest, StandardOutputThatIsStandardInputIsRefused) {
 }
 
 TEST_F(Tbl2PdbTest, ReplacingAnotherUsersFileKeepsItsOwnerAndModeWithoutSetuid) {
+  if (!test::CanActAsAnotherUser()) GTEST_SKIP() << "another user's file needs the tests to run as root";
   CopyFixture("friends.tbl");
   WriteFile(dir / "out.pdb", "previous");
   const CliResult run =
@@ -1039,6 +1044,7 @@ TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.launch.unprivileged ? "as nobody" : "as the test's user");
+    if (c.launch.unprivileged && !test::CanActAsAnotherUser()) continue;  // nobody's files need root
     const test::TempDir folder;
     fs::copy_file(test::DataPath("friends.tbl"), folder / "friends.tbl");
     WriteFile(folder / "out.pdb", "previous");

@@ -263,9 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
 // anything) and ends with its verdict.
 [[noreturn]] void AsNobody(const std::function<bool()>& check) {
   constexpr id_t kNobody = 65534;
-  const bool unprivileged =
-      ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
-                           ::setresuid(kNobody, kNobody, kNobody) == 0);
+  const bool unprivileged = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                            ::setresuid(kNobody, kNobody, kNobody) == 0;
   std::_Exit(unprivileged && check() ? 0 : 1);
 }
 
@@ -276,6 +275,7 @@ bool Same(const std::string& expected, const std::string& actual) {
 }
 
 TEST_F(ConversionTest, PermissionDeniedIsReported) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the owner may read and write these; the test runs them as nobody, as root can";
   WriteFile(source(), "1975/08/25 xx TARO\n");
   fs::create_directory(dir / "locked");
   WriteFile(dir / "locked/out.pdb", "previous");

@@ -48,13 +48,15 @@ std::vector<std::string> StagedForOthers(std::vector<std::string> command, const
 
 }  // namespace
 
+bool CanActAsAnotherUser() { return ::geteuid() == 0; }
+
 ProgramResult RunProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                          const Launch& launch) {
   const TempDir capture;
   const std::string outPath = capture / "out";
   const std::string errPath = capture / "err";
   if (launch.earlierOut) WriteFile(outPath, *launch.earlierOut);
-  const bool asNobody = launch.unprivileged && ::geteuid() == 0;
+  const bool asNobody = launch.unprivileged && CanActAsAnotherUser();
   std::optional<TempDir> stage;
   std::vector<std::string> program = command;
   if (asNobody) {

@@ -26,6 +26,11 @@ struct Launch {
   std::optional<std::string> earlierOut = std::nullopt;
 };
 
+// True when the tests can act as another user: they run as root (as CI does),
+// which can give files to nobody and start a program as nobody. A build as an
+// ordinary user (a Debian buildd's) cannot, and skips those cases.
+bool CanActAsAnotherUser();
+
 // Runs `command` (the program and its arguments) in `folder`, with its standard
 // output and error captured.
 ProgramResult RunProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
