@@ -1005,6 +1005,8 @@ INSTANTIATE_TEST_SUITE_P(
 // root over an output of mode 0000 and as another user over one its owner may
 // write but not read: the hidden file can still be opened to try its lock.
 TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
+  // Root reads the output of mode 0000 that the first case leaves, and the second runs as nobody.
+  if (!test::CanActAsAnotherUser()) GTEST_SKIP() << "both cases need the tests to run as root";
   const std::string script = R"sh(
     # Stopped, or gone: a run that never reaches the step must not hang the test.
     stopped() { until [[ ! -e /proc/$1 || $(cut -d' ' -f3 /proc/$1/stat) == T ]]; do sleep 0.01; done; }
@@ -1044,7 +1046,6 @@ TEST_F(Tbl2PdbTest, LaterRunRemovesWhatAKilledRunLeftButNotALiveWritersFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.launch.unprivileged ? "as nobody" : "as the test's user");
-    if (c.launch.unprivileged && !test::CanActAsAnotherUser()) continue;  // nobody's files need root
     const test::TempDir folder;
     fs::copy_file(test::DataPath("friends.tbl"), folder / "friends.tbl");
     WriteFile(folder / "out.pdb", "previous");
