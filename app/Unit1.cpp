@@ -8,6 +8,7 @@
 #include "convert/format/palm_db.h"
 #include "convert/messages/messages.h"
 #include "convert/platform/files.h"
+#include "convert/platform/paths.h"
 #include "convert/text.h"
 #include "vcl/SysUtils.h"
 
@@ -116,7 +117,8 @@ void TForm1::Button1Click(TObject*) {
 }
 
 void TForm1::Button2Click(TObject*) {
-  const String source = Edit1->Text();
+  // A path pasted as the system's file manager copies it: in quotes, or as an address.
+  const String source = String::FromUtf8(korvel::platform::PathFromPastedText(Edit1->Text().ToUtf8()));
   const String name = Edit2->Text();
   const String output = Edit3->Text();
   if (source.IsEmpty() || name.IsEmpty() || output.IsEmpty()) return;

@@ -6,4 +6,7 @@ namespace korvel::platform {
 // one character that no system allows in a name.
 std::string_view PathSeparators() { return "/"; }
 
+// A page has no path field.
+std::string PathFromPastedText(std::string_view text) { return std::string(text); }
+
 }  // namespace korvel::platform

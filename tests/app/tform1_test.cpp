@@ -233,6 +233,15 @@ TEST_F(TForm1Test, PastingSeveralLinesTakesTheFirst) {
   EXPECT_EQ(edit2.Text(), String("誕生日リストABCDEFGHIJKLMNOPQ記"));
 }
 
+// A source pasted as the file manager copies it, here in double quotes, is converted.
+TEST_F(TForm1Test, ASourceInQuotesIsTheFileItNames) {
+  FillForConversion();
+  Edit("Edit1").SetText(String("\"") + InDir("friends.tbl") + String("\""));
+  Click("Button2");
+  EXPECT_FALSE(errorBox.has_value());
+  EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile((dir.path() / "out.pdb").string())));
+}
+
 class ConvertWithAnEmptyField : public TForm1Test, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ConvertWithAnEmptyField, DoesNothing) {

@@ -395,6 +395,10 @@ TEST_F(Tbl2PdbWindowsTest, ProgramsCarryTheirVersionAndAManifest) {
                                        "WindowsSettings\">true</longPathAware>"),
               std::string::npos)
         << program;
+    // The user's own rights, never a prompt for an administrator's.
+    EXPECT_NE(ManifestOf(program).find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+              std::string::npos)
+        << program;
     if (name == "korvel-converter") {
       EXPECT_EQ(IconSizes(program, L"MAINICON"), (std::vector<int>{16, 24, 32, 48, 256}));
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/file_names.h"
+#include "convert/platform/paths.h"
 
 namespace korvel {
 namespace {
@@ -14,6 +15,19 @@ TEST(FileNamePart, SplitsAtEveryWindowsSeparator) {
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(FileNamePart(path), name) << path;
   EXPECT_EQ(DefaultDbName("a.b\\friends"), "friends");
+}
+
+// Explorer's "Copy as path" wraps the path in double quotes, which no Windows
+// file name holds.
+TEST(PathFromPastedText, TakesAPathOutOfItsDoubleQuotes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\"C:\\t\\friends.tbl\"", "C:\\t\\friends.tbl"},
+      {"C:\\t\\friends.tbl", "C:\\t\\friends.tbl"},
+      {"\"C:\\t\\friends.tbl", "\"C:\\t\\friends.tbl"},
+      {"'C:\\t'", "'C:\\t'"},
+      {"\"\"", ""},
+  };
+  for (const auto& [pasted, path] : cases) EXPECT_EQ(platform::PathFromPastedText(pasted), path) << pasted;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/platform/interrupts.h"
+#include "convert/platform/paths.h"
 #include "tests/support/test_files.h"
 
 namespace korvel::platform {
@@ -59,6 +60,27 @@ TEST(InterruptCleanup, LeavesAnIgnoredSignalIgnored) {
   WriteFile(dir / "unfinished.tmp", "x");
   EXPECT_EXIT(InterruptIgnoredHangUp(dir), ::testing::ExitedWithCode(3), "");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"unfinished.tmp"});
+}
+
+// A path as a file manager copies it: a file:// address is its path; quotes
+// come off only where the quoted name is no file and the bare one is.
+TEST(PathFromPastedText, TakesAnAddressAsItsPathAndQuotesOnlyAroundAFile) {
+  test::TempDir dir;
+  const std::string folder = dir.path().string();
+  test::WriteFile(dir.path() / "a b.tbl", "");
+  test::WriteFile(dir.path() / "'kept'.tbl", "");
+  const std::pair<std::string, std::string> cases[] = {
+      {"file://" + folder + "/a%20b.tbl", folder + "/a b.tbl"},
+      {"file://localhost" + folder + "/a%20b.tbl", folder + "/a b.tbl"},
+      {"file://host/a.tbl", "file://host/a.tbl"},
+      {"\"" + folder + "/a b.tbl\"", folder + "/a b.tbl"},
+      {"'" + folder + "/a b.tbl'", folder + "/a b.tbl"},
+      {folder + "/'kept'.tbl", folder + "/'kept'.tbl"},
+      {"\"" + folder + "/missing.tbl\"", "\"" + folder + "/missing.tbl\""},
+      {"%41.tbl", "%41.tbl"},
+      {"\"", "\""},
+  };
+  for (const auto& [pasted, path] : cases) EXPECT_EQ(PathFromPastedText(pasted), path) << pasted;
 }
 
 }  // namespace
