@@ -98,6 +98,16 @@ std::string DbNameBytes(const String& name) {
   return korvel::cp932::FromFileName(korvel::cp932::FileNameFromUtf16(name.Utf16()));
 }
 
+// A path pasted as the system's file manager copies it (in quotes, or as an
+// address) names its file; any other text stays as it is, even where it holds
+// a name that is not UTF-8.
+String SourcePath(const TEdit& edit) {
+  const String typed = edit.Text();
+  const std::string utf8 = typed.ToUtf8();
+  const std::string path = korvel::platform::PathFromPastedText(utf8);
+  return path == utf8 ? typed : String::FromUtf8(path);
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
@@ -117,8 +127,7 @@ void TForm1::Button1Click(TObject*) {
 }
 
 void TForm1::Button2Click(TObject*) {
-  // A path pasted as the system's file manager copies it: in quotes, or as an address.
-  const String source = String::FromUtf8(korvel::platform::PathFromPastedText(Edit1->Text().ToUtf8()));
+  const String source = SourcePath(*Edit1);
   const String name = Edit2->Text();
   const String output = Edit3->Text();
   if (source.IsEmpty() || name.IsEmpty() || output.IsEmpty()) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "cli/console.h"
 #include "cli/help_switch.h"
 #include "convert/error.h"
 #include "convert/platform/language.h"
@@ -29,8 +30,7 @@ namespace {
 
 int Print(messages::Language language, const std::string& text) {
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written) return 0;
+  if (korvel::cli::WriteFromWindowProgram(text, "Korvel Data Converter")) return 0;
   const std::error_code reason(errno != 0 ? errno : EIO, std::generic_category());
   const std::string message =
       korvel::ConvertError(Msg::CannotWriteStandardOutput, {.reason = reason}).Describe(language);

@@ -8,7 +8,8 @@
 
 // What a command-line program does differently on each system: how its
 // arguments arrive and how its text reaches the terminal. One source file per
-// system (console_posix.cpp, console_win32.cpp) holds the program's entry.
+// system (console_posix.cpp, console_win32.cpp) holds how text is written,
+// another (entry_posix.cpp, entry_win32.cpp) the program's entry.
 namespace korvel::cli {
 
 // The program proper, which each program defines: its arguments without the
@@ -38,6 +39,13 @@ bool IsConsole(std::FILE* stream);
 // UTF-16, to a pipe from one (`| more`) in the console's code page, anywhere
 // else as it is. False when it could not be written.
 bool Write(std::FILE* stream, std::string_view utf8);
+
+// Writes UTF-8 text to standard output for a window program (--help), which
+// on Windows starts without a console: there to the console of the command
+// prompt that started it, or where its output is redirected, and when it was
+// started from the desktop, with neither, in a message box titled `caption`.
+// False when it could not be shown.
+bool WriteFromWindowProgram(std::string_view utf8, std::string_view caption);
 
 // printf through Write.
 [[gnu::format(printf, 2, 3)]] bool Printf(std::FILE* stream, const char* format, ...);

@@ -1,5 +1,5 @@
-// Command-line programs on Linux and other POSIX systems: arguments arrive as
-// bytes, which are UTF-8 here, and a terminal takes UTF-8.
+// Text of the programs on Linux and other POSIX systems: a terminal takes
+// UTF-8, and the shell has expanded the wildcards.
 #include "cli/console.h"
 
 namespace korvel::cli {
@@ -8,12 +8,12 @@ std::vector<std::string> ExpandWildcards(std::string_view operand) { return {std
 
 bool IsConsole(std::FILE*) { return false; }
 
+bool WriteFromWindowProgram(std::string_view utf8, std::string_view) {
+  return Write(stdout, utf8) && std::fflush(stdout) == 0;
+}
+
 bool Write(std::FILE* stream, std::string_view utf8) {
   return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
 }
 
 }  // namespace korvel::cli
-
-int main(int argc, char** argv) {
-  return korvel::cli::Main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-}

@@ -1,6 +1,6 @@
-// Command-line programs on Windows: arguments arrive as UTF-16 (wmain, so the
-// system's ANSI code page never garbles a Japanese name), and a console takes
-// UTF-16 while a file or pipe gets UTF-8.
+// Text of the programs on Windows: a console takes UTF-16, a pipe from one
+// the console's code page, a file UTF-8; and wildcards, which Windows leaves
+// to programs.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -100,6 +100,34 @@ std::vector<std::string> ExpandWildcards(std::string_view operand) {
 
 bool IsConsole(std::FILE* stream) { return ConsoleOf(stream) != nullptr; }
 
+bool WriteFromWindowProgram(std::string_view utf8, std::string_view caption) {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  bool attached = false;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    // Started from a command prompt, whose console a window program does not get by itself.
+    attached = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+    out = attached ? ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr)
+                   : INVALID_HANDLE_VALUE;
+  }
+  if (out == INVALID_HANDLE_VALUE) {
+    // Started from the desktop: no console to answer on.
+    return ::MessageBoxW(nullptr, Wide(utf8).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONINFORMATION) != 0;
+  }
+  DWORD mode = 0;
+  DWORD written = 0;
+  bool whole = false;
+  if (::GetConsoleMode(out, &mode)) {
+    const std::wstring text = Wide(utf8);
+    whole = ::WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+  } else {
+    whole = ::WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) != 0 &&
+            written == utf8.size();
+  }
+  if (attached) ::CloseHandle(out);
+  return whole;
+}
+
 bool Write(std::FILE* stream, std::string_view utf8) {
   if (const HANDLE console = ConsoleOf(stream)) {
     std::fflush(stream);
@@ -115,18 +143,3 @@ bool Write(std::FILE* stream, std::string_view utf8) {
 }
 
 }  // namespace korvel::cli
-
-int wmain(int argc, wchar_t** argv) {
-  // The same bytes as on other systems: no "\r\n" for "\n", and a database
-  // written to standard output stays whole.
-  ::_setmode(::_fileno(stdout), _O_BINARY);
-  ::_setmode(::_fileno(stderr), _O_BINARY);
-  ::_setmode(::_fileno(stdin), _O_BINARY);
-  std::vector<std::string> args;
-  // wchar_t is UTF-16 on Windows.
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring_view arg(argv[i]);
-    args.push_back(korvel::cp932::Utf8FromUtf16(std::u16string(arg.begin(), arg.end())));
-  }
-  return korvel::cli::Main(args);
-}
