@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include <new>
 #include <stdexcept>
 
 #include "convert/conversion.h"
@@ -141,6 +142,9 @@ void TForm1::Button2Click(TObject*) {
   } catch (const korvel::ConvertError& error) {
     // The error box shows what() as it stands: here, the sentence in the user's language.
     throw std::runtime_error(error.Describe(korvel::messages::UserLanguage()));
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(
+        korvel::messages::Text(korvel::messages::UserLanguage(), korvel::messages::Msg::NotEnoughMemory));
   }
 }
 

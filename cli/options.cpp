@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <clocale>
 #include <exception>
+#include <new>
 
 #include "cli/console.h"
 #include "convert/cp932.h"
@@ -97,6 +98,9 @@ int ReportFailures(messages::Language language, std::string_view program, const 
     return work();
   } catch (const ConvertError& error) {
     return ReportError(language, program, error.Describe(language), kExitFailure);
+  } catch (const std::bad_alloc&) {
+    // What failed had taken the memory; it is free again to say so.
+    return ReportError(language, program, messages::Text(language, messages::Msg::NotEnoughMemory), kExitFailure);
   } catch (const std::exception& error) {
     return ReportError(language, program, error.what(), kExitFailure);
   }

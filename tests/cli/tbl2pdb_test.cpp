@@ -431,6 +431,28 @@ TEST_F(Tbl2PdbTest, FileSizeLimitFailsTheRunAndKeepsThePreviousOutput) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.pdb", "big.tbl"}));
 }
 
+// Memory that runs out in a run is said in the user's language, and nothing
+// is left. A list of 16 MiB or more is read in blocks of 1 MiB, which an
+// address space of 5 MB cannot take while the program itself still starts.
+TEST_F(Tbl2PdbTest, RunningOutOfMemoryIsSaidInTheUsersLanguageAndLeavesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a small address space";
+#endif
+  const std::string limit = "ulimit -v 5000";
+  if (Tbl2Pdb({"--version"}, {.shellPrefix = limit}).exitCode != 0) {
+    GTEST_SKIP() << "this build does not start in an address space of 5 MB";
+  }
+  WriteFile(dir / "big.tbl", "1975/08/25 xx TARO\n#" + std::string(std::size_t{17} << 20, 'c') + "\n");
+  for (const auto& [runLocale, said] : {std::pair{"C.UTF-8", "tbl2pdb: error: not enough memory\n"},
+                                        std::pair{"ja_JP.UTF-8", "tbl2pdb: エラー: メモリが足りません\n"}}) {
+    locale = runLocale;
+    const CliResult run = Tbl2Pdb({"big.tbl"}, {.shellPrefix = limit});
+    EXPECT_EQ(run.exitCode, 1) << locale;
+    EXPECT_EQ(run.err, said) << locale;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.tbl"}) << locale;
+  }
+}
+
 // Stands for the database of friends.tbl in an expected file content.
 const std::string kFriendsPdb = "<friends.birthday.pdb>";
 
