@@ -374,9 +374,9 @@ void OutputFile::OpenTarget(Direct direct) {
     return;
   }
   if (fs::exists(status) && !platform::MayWrite(target_)) throw ConvertError(Msg::OutputReadOnly, {.path = path_});
+  targetExists_ = fs::exists(status);
   CreateUnfinishedBeside();
-  if (fs::exists(status)) {
-    targetExists_ = true;
+  if (targetExists_) {
     platform::TakeOwnerAndMode(file_, target_);
     namesOfTarget_ = platform::NameCount(target_);
   }
@@ -389,6 +389,10 @@ void OutputFile::CreateUnfinishedBeside() {
                                      platform::Access::Shared, input_, error);
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
     ThrowSystemError(Msg::CannotCreateOutput, path_, error);
+  }
+  // The whole file system, not the folder: said of the output itself.
+  if (error == std::errc::read_only_file_system) {
+    ThrowSystemError(targetExists_ ? Msg::CannotReplaceOutput : Msg::CannotCreateOutput, path_, error);
   }
   if (error) {
     throw ConvertError(Msg::CannotCreateTemporary, {.path = path_, .folder = target_.parent_path(), .reason = error});

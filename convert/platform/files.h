@@ -172,7 +172,9 @@ bool StandardStreamsAreOneFile();
 // How many names (hard links) the existing file `path` has; 1 when unknown.
 std::uint64_t NameCount(const std::filesystem::path& path);
 
-// False when the existing file `path` may not be written by this process.
+// False when the existing file `path` may not be written by this process by
+// its permissions; a file system mounted read-only is not the file's own
+// doing, and is left to the writing to report.
 bool MayWrite(const std::filesystem::path& path);
 
 }  // namespace korvel::platform

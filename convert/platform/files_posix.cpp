@@ -638,7 +638,7 @@ std::uint64_t NameCount(const fs::path& path) {
 }
 
 bool MayWrite(const fs::path& path) {
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS);
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
 }
 
 }  // namespace korvel::platform

@@ -453,6 +453,42 @@ TEST_F(Tbl2PdbTest, RunningOutOfMemoryIsSaidInTheUsersLanguageAndLeavesNothing) 
   }
 }
 
+// On a file system mounted read-only the reason is the mount's, not the
+// file's mode: the system's own words, in the user's language.
+TEST_F(Tbl2PdbTest, ReadOnlyMountIsSaidAsTheSystemSaysIt) {
+  if (test::RunProgram({"unshare", "--mount", "true"}, dir.path()).exitCode != 0) {
+    GTEST_SKIP() << "a mount namespace needs CAP_SYS_ADMIN";
+  }
+  CopyFixture("friends.tbl");
+  fs::create_directory(dir / "ro");
+  const struct {
+    std::string output;
+    std::string locale;
+    std::string err;
+  } cases[] = {
+      {"ro/out.pdb", "C.UTF-8",
+       "tbl2pdb: error: cannot replace the output file \"ro/out.pdb\": Read-only file system\n"},
+      {"ro/out.pdb", "ja_JP.UTF-8",
+       "tbl2pdb: エラー: 出力ファイル「ro/out.pdb」を置き換えられません: 読み込み専用ファイルシステムです\n"},
+      {"ro/new.pdb", "C.UTF-8",
+       "tbl2pdb: error: cannot create the output file \"ro/new.pdb\": Read-only file system\n"},
+  };
+  const std::string script = R"sh(
+    mount -t tmpfs tmpfs ro && printf previous >ro/out.pdb && mount -o remount,ro ro || exit 99
+    "$0" -o "$1" friends.tbl
+    status=$?
+    cat ro/out.pdb && ls ro
+    exit $status)sh";
+  for (const auto& c : cases) {
+    const CliResult run = test::RunInLocale(
+        c.locale, "unshare",
+        {"--mount", "--propagation", "private", "/bin/bash", "-c", script, KORVEL_TBL2PDB, c.output}, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << c.output;
+    EXPECT_EQ(run.err, c.err) << c.output;
+    EXPECT_EQ(run.out, "previousout.pdb\n") << c.output;
+  }
+}
+
 // Stands for the database of friends.tbl in an expected file content.
 const std::string kFriendsPdb = "<friends.birthday.pdb>";
 
