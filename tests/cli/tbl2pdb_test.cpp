@@ -752,14 +752,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {{platform::HiddenName("out.pdb", 0), ReadDataFile("friends.tbl")}, {"out.pdb", kFriendsPdb}},
                  {platform::HiddenName("out.pdb", 0), "out.pdb"}},
         // A UTF-8 list is turned into code page 932 in a spool, made in TMPDIR.
-        FileCase{"utf8_source_named_as_the_spools_hidden_file",
-                 {.shellPrefix = "export TMPDIR=. && rm friends.tbl && printf '1975/08/25 xx \\u592a\\u90ce\\n' >" +
-                                 platform::HiddenName("spool", 0)},
-                 {"-n", "friends", "-o", "out.pdb", platform::HiddenName("spool", 0)},
-                 0,
-                 "",
-                 {{platform::HiddenName("spool", 0), "1975/08/25 xx 太郎\n"}},
-                 {platform::HiddenName("spool", 0), "out.pdb"}},
+        FileCase{
+            "utf8_source_named_as_the_spools_hidden_file",
+            {.shellPrefix =
+                 "export TMPDIR=. && rm friends.tbl && printf '1975/08/25 xx \\xe5\\xa4\\xaa\\xe9\\x83\\x8e\\n' >" +
+                 platform::HiddenName("spool", 0)},
+            {"-n", "friends", "-o", "out.pdb", platform::HiddenName("spool", 0)},
+            0,
+            "",
+            {{platform::HiddenName("spool", 0), "1975/08/25 xx 太郎\n"}},
+            {platform::HiddenName("spool", 0), "out.pdb"}},
         FileCase{"descriptor_not_open_at_start",
                  {.shellPrefix = "exec 9<&-"},
                  {"-n", "friends", "-o", "out.pdb", "/dev/fd/9"},
