@@ -27,6 +27,7 @@ using messages::Msg;
 struct Options {
   korvel::DataKind kind = korvel::DataKind::Birthday;
   korvel::EncodingChoice encoding = korvel::EncodingChoice::Auto;
+  korvel::ImportOptions import;
   std::optional<std::string> name;
   std::optional<std::string> output;
   std::vector<std::string> sources;
@@ -41,6 +42,26 @@ korvel::DataKind ParseKind(std::string_view text) {
   if (text == "birthday") return korvel::DataKind::Birthday;
   if (text == "anniversary") return korvel::DataKind::Anniversary;
   throw korvel::cli::UsageError{Msg::UnknownKind, std::string(text)};
+}
+
+korvel::FormatChoice ParseFormat(std::string_view text) {
+  if (text == "auto") return korvel::FormatChoice::Auto;
+  if (text == "list") return korvel::FormatChoice::List;
+  if (text == "vcard") return korvel::FormatChoice::Vcard;
+  throw korvel::cli::UsageError{Msg::UnknownSourceFormat, std::string(text)};
+}
+
+korvel::SpaceChoice ParseSpace(std::string_view text) {
+  if (text == "ideographic") return korvel::SpaceChoice::Ideographic;
+  if (text == "underscore") return korvel::SpaceChoice::Underscore;
+  if (text == "keep") return korvel::SpaceChoice::Keep;
+  throw korvel::cli::UsageError{Msg::UnknownSpaceChoice, std::string(text)};
+}
+
+korvel::DateOrder ParseDateOrder(std::string_view text) {
+  if (text == "mdy") return korvel::DateOrder::MonthFirst;
+  if (text == "dmy") return korvel::DateOrder::DayFirst;
+  throw korvel::cli::UsageError{Msg::UnknownDateOrder, std::string(text)};
 }
 
 constexpr std::string_view kStandardStream = "-";
@@ -108,6 +129,15 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
       case korvel::cli::kListOption:
         options.list = true;
         break;
+      case korvel::cli::kFromOption:
+        options.import.from = ParseFormat(value);
+        break;
+      case korvel::cli::kSpaceOption:
+        options.import.space = ParseSpace(value);
+        break;
+      case korvel::cli::kDateOrderOption:
+        options.import.dateOrder = ParseDateOrder(value);
+        break;
     }
   }
   if (line.help || line.version) return options;
@@ -133,7 +163,8 @@ void ListRecords(const Options& options, std::size_t k) {
   const auto print = [](const korvel::Record& record) {
     korvel::cli::Printf(stdout, "%s\n", korvel::cli::ListLine(record).c_str());
   };
-  korvel::ForEachRecord(korvel::cli::PathOf(options.sources[k]), options.kind, print, true, options.encoding);
+  korvel::ForEachRecord(korvel::cli::PathOf(options.sources[k]), options.kind, print, true, options.encoding,
+                        options.import);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     throw korvel::ConvertError(Msg::CannotWriteList, {.reason = std::error_code(errno, std::generic_category())});
   }
@@ -154,6 +185,23 @@ int ReportBrokenUtf8(messages::Language language, const korvel::ConvertError& er
   return korvel::cli::kExitFailure;
 }
 
+// -v: what the source was read as, and of an import what it took.
+std::string ReadSourceAs(messages::Language language, const std::filesystem::path& source,
+                         const korvel::ConversionResult& written) {
+  const std::string path = korvel::ShownPath(source);
+  if (written.format == korvel::SourceFormat::List) {
+    return messages::Text(language, Msg::ReadListAs,
+                          {{"path", path}, {"encoding", korvel::cli::EncodingName(language, written.encoding)}});
+  }
+  const korvel::ImportCounts& counts = written.imported;
+  return messages::Text(language, Msg::ImportedEntries,
+                        {{"path", path},
+                         {"format", messages::Text(language, Msg::FormatVcard)},
+                         {"taken", std::to_string(counts.taken)},
+                         {"withoutDate", std::to_string(counts.withoutDate)},
+                         {"withoutName", std::to_string(counts.withoutName)}});
+}
+
 void ConvertSource(const Options& options, std::size_t k, messages::Language language) {
   const std::string& source = options.sources[k];
   korvel::ConversionRequest request;
@@ -161,6 +209,7 @@ void ConvertSource(const Options& options, std::size_t k, messages::Language lan
   request.kind = options.kind;
   request.dashIsStandardStream = true;
   request.encoding = options.encoding;
+  request.import = options.import;
   request.databaseName = options.databaseNames[k];
   request.outputPath = korvel::cli::PathOf(
       options.output.value_or(SourceFolder(source) + korvel::DefaultOutputName(LongFileName(source))));
@@ -168,10 +217,7 @@ void ConvertSource(const Options& options, std::size_t k, messages::Language lan
   // On standard error, so that a database written to standard output stays whole.
   if (written.records == 0) Warn(language, Msg::ListHasNoRecordLines, request.sourcePath);
   if (options.verbose) {
-    const std::string read = messages::Text(language, Msg::ReadListAs,
-                                            {{"path", korvel::ShownPath(request.sourcePath)},
-                                             {"encoding", korvel::cli::EncodingName(language, written.encoding)}});
-    korvel::cli::SayOnStandardError(read);
+    korvel::cli::SayOnStandardError(ReadSourceAs(language, request.sourcePath, written));
     const std::string line =
         messages::CountedText(language, Msg::WroteDatabase, written.records,
                               {{"path", korvel::ShownPath(korvel::platform::StoredName(request.outputPath))},

@@ -1,6 +1,7 @@
 #include "cli/option_table.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "cli/help_switch.h"
 #include "cli/options.h"
@@ -95,6 +96,17 @@ std::string BashCaseNames(const OptionDeclaration& option) {
                                   : std::string(option.shortName) + " | " + std::string(option.longName);
 }
 
+// The files of the extensions `patterns` and the folders, `typed` being typed.
+std::string FileReplies(std::initializer_list<std::string_view> patterns, const std::string& typed,
+                        const std::string& in) {
+  std::string listed;
+  for (const std::string_view pattern : patterns) {
+    listed += "compgen -f -X '!*." + std::string(pattern) + "' -- \"" + typed + "\"; ";
+  }
+  return in + "mapfile -t COMPREPLY < <(" + listed + "compgen -d -- \"" + typed + "\")\n" + in +
+         "compopt -o filenames\n";
+}
+
 // The commands that fill COMPREPLY for `what`, `word` being typed; indented by `indent`.
 std::string BashReplies(Completion what, std::string_view choices, std::string_view word, std::string_view indent) {
   const std::string in(indent);
@@ -105,11 +117,11 @@ std::string BashReplies(Completion what, std::string_view choices, std::string_v
     case Completion::Choices:
       return in + "mapfile -t COMPREPLY < <(compgen -W '" + std::string(choices) + "' -- \"" + typed + "\")\n";
     case Completion::ListFiles:
-    case Completion::DatabaseFiles: {
-      const std::string pattern = what == Completion::ListFiles ? "!*.[tT][bB][lL]" : "!*.[pP][dD][bB]";
-      return in + "mapfile -t COMPREPLY < <(compgen -f -X '" + pattern + "' -- \"" + typed + "\"; compgen -d -- \"" +
-             typed + "\")\n" + in + "compopt -o filenames\n";
-    }
+      return FileReplies({"[tT][bB][lL]"}, typed, in);
+    case Completion::SourceFiles:
+      return FileReplies({"[tT][bB][lL]", "[vV][cC][fF]"}, typed, in);
+    case Completion::DatabaseFiles:
+      return FileReplies({"[pP][dD][bB]"}, typed, in);
   }
   return "";
 }

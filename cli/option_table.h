@@ -15,7 +15,8 @@
 namespace korvel::cli {
 
 // What the bash completion offers for a value or an operand.
-enum class Completion { Nothing, Choices, ListFiles, DatabaseFiles };
+// SourceFiles: what tbl2pdb reads (lists, vCard and iCalendar files).
+enum class Completion { Nothing, Choices, ListFiles, SourceFiles, DatabaseFiles };
 
 struct OptionDeclaration {
   int id;                      // the program's own name for the option

@@ -12,6 +12,12 @@ constexpr std::array kTbl2pdbOptions = {
                       "birthday anniversary"},
     OptionDeclaration{kListEncodingOption, "-e", "--encoding", Msg::ValueEncoding, Msg::OptionListEncoding,
                       Completion::Choices, "auto cp932 utf-8 utf-16"},
+    OptionDeclaration{kFromOption, "", "--from", Msg::ValueFormat, Msg::OptionFrom, Completion::Choices,
+                      "auto list vcard"},
+    OptionDeclaration{kSpaceOption, "", "--space", Msg::ValueSpace, Msg::OptionSpace, Completion::Choices,
+                      "ideographic underscore keep"},
+    OptionDeclaration{kDateOrderOption, "", "--date-order", Msg::ValueOrder, Msg::OptionDateOrder, Completion::Choices,
+                      "mdy dmy"},
     OptionDeclaration{kNameOption, "-n", "--name", Msg::ValueName, Msg::OptionName},
     OptionDeclaration{kDatabaseOutputOption, "-o", "--output", Msg::ValuePath, Msg::OptionDatabaseOutput,
                       Completion::DatabaseFiles},
@@ -30,7 +36,7 @@ constexpr std::array kPdb2tblOptions = {
 
 }  // namespace
 
-const ProgramDeclaration kTbl2pdb{"tbl2pdb", Msg::Tbl2pdbUsage, kTbl2pdbOptions, Completion::ListFiles};
+const ProgramDeclaration kTbl2pdb{"tbl2pdb", Msg::Tbl2pdbUsage, kTbl2pdbOptions, Completion::SourceFiles};
 const ProgramDeclaration kPdb2tbl{"pdb2tbl", Msg::Pdb2tblUsage, kPdb2tblOptions, Completion::DatabaseFiles};
 
 }  // namespace korvel::cli

@@ -12,7 +12,10 @@ enum Tbl2pdbOption {
   kNameOption,
   kDatabaseOutputOption,
   kVerboseOption,
-  kListOption
+  kListOption,
+  kFromOption,
+  kSpaceOption,
+  kDateOrderOption
 };
 extern const ProgramDeclaration kTbl2pdb;
 

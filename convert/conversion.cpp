@@ -106,7 +106,8 @@ ConversionResult Convert(const ConversionRequest& request, const StatusCallback&
   RefuseEmptyPaths(request);
   RefuseOutputThatIsInput(request.sourcePath, request.outputPath, request.dashIsStandardStream, Msg::OutputIsSource);
 
-  SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several, request.encoding);
+  SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several, request.encoding,
+                    {request.kind, request.import});
   DatabaseWriter writer = CountedWriter(source, request.kind);
   // Created only once the list has been read through, so that a list that
   // cannot be read leaves no trace.
@@ -115,13 +116,16 @@ ConversionResult Convert(const ConversionRequest& request, const StatusCallback&
   if (out.WritesToTerminal()) throw ConvertError(Msg::OutputIsTerminal, {.path = request.outputPath});
   writer.WriteTo(out, dbName);
   out.Commit();
-  return {{writer.records(), dbName, source.encoding()}, out.NamesOfReplacedFile()};
+  return {
+      {writer.records(), dbName, source.encoding()}, out.NamesOfReplacedFile(), source.format(), source.importCounts()};
 }
 
-void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
-                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput, EncodingChoice encoding) {
-  SourceFile source(sourcePath, dashIsStandardInput, SourceFile::Passes::One, encoding);
+ImportCounts ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
+                           const std::function<void(const Record&)>& visit, bool dashIsStandardInput,
+                           EncodingChoice encoding, const ImportOptions& import) {
+  SourceFile source(sourcePath, dashIsStandardInput, SourceFile::Passes::One, encoding, {kind, import});
   ForEachRecord(source, kind, visit);
+  return source.importCounts();
 }
 
 ListResult ConvertToList(const ListRequest& request) {

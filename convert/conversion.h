@@ -12,6 +12,7 @@
 #include "convert/encoding.h"
 #include "convert/format/data_kind.h"
 #include "convert/format/record.h"
+#include "convert/import.h"
 #include "convert/to_database.h"
 #include "convert/to_list.h"
 
@@ -29,6 +30,8 @@ struct ConversionRequest {
   bool dashIsStandardStream = false;
   // A list that is not code page 932 is turned into it first.
   EncodingChoice encoding = EncodingChoice::Auto;
+  // A vCard or iCalendar source becomes a list first, as these say.
+  ImportOptions import{};
 };
 
 enum class RunStage { Started, Finished };
@@ -41,6 +44,8 @@ using StatusCallback = std::function<void(RunStage)>;
 // it replaced had (see OutputFile::NamesOfReplacedFile).
 struct ConversionResult : ConversionSummary {
   std::uint64_t namesOfReplacedFile = 1;
+  SourceFormat format = SourceFormat::List;
+  ImportCounts imported{};  // of a source that is not a list
 };
 
 // Writes the database of `request`, reading the source list three times (a
@@ -49,10 +54,11 @@ struct ConversionResult : ConversionSummary {
 ConversionResult Convert(const ConversionRequest& request, const StatusCallback& status = {});
 
 // Calls `visit` for each record the source list yields for `kind`, in file order,
-// reading it once; with `dashIsStandardInput`, "-" is standard input.
-void ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
-                   const std::function<void(const Record&)>& visit, bool dashIsStandardInput = false,
-                   EncodingChoice encoding = EncodingChoice::Auto);
+// reading it once; with `dashIsStandardInput`, "-" is standard input. A vCard
+// or iCalendar source gives the records of its list; returns what it took.
+ImportCounts ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
+                           const std::function<void(const Record&)>& visit, bool dashIsStandardInput = false,
+                           EncodingChoice encoding = EncodingChoice::Auto, const ImportOptions& import = {});
 
 // What one reading back needs.
 struct ListRequest {

@@ -398,6 +398,18 @@ std::string EscapedByte(unsigned char byte) {
   return escaped;
 }
 
+std::string CodePointsOf(std::string_view utf8) {
+  std::string points;
+  while (!utf8.empty()) {
+    const auto [codePoint, length] = DecodeUtf8(utf8);
+    char text[16];
+    std::snprintf(text, sizeof text, "%sU+%04X", points.empty() ? "" : " ", static_cast<unsigned>(codePoint));
+    points += text;
+    utf8.remove_prefix(length);
+  }
+  return points;
+}
+
 std::string EscapedBytes(std::string_view bytes, bool (*shows)(unsigned char)) {
   std::string shown;
   for (const char byte : bytes) {

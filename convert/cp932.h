@@ -59,6 +59,9 @@ bool IsCodePage932(std::string_view bytes);
 // For display: bytes that are not code page 932 are shown as \xNN.
 std::string ToUtf8(std::string_view bytes);
 
+// The code points of UTF-8 `utf8` as a message names them: "U+0041 U+1F600".
+std::string CodePointsOf(std::string_view utf8);
+
 // A byte as it is shown where it cannot be: "\xNN".
 std::string EscapedByte(unsigned char byte);
 

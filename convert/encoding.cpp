@@ -96,18 +96,6 @@ std::size_t SafeCut(std::string_view text) {
   return cut;
 }
 
-std::string CodePoints(std::string_view utf8) {
-  std::string points;
-  while (!utf8.empty()) {
-    const auto [codePoint, length] = cp932::DecodeUtf8(utf8);
-    char text[16];
-    std::snprintf(text, sizeof text, "%sU+%04X", points.empty() ? "" : " ", static_cast<unsigned>(codePoint));
-    points += text;
-    utf8.remove_prefix(length);
-  }
-  return points;
-}
-
 bool IsControl(char32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0); }
 
 bool HoldsControl(std::string_view utf8) {
@@ -351,12 +339,12 @@ void ListTranscoder::RefuseEncoding(std::string_view utf8, const cp932::Encoding
   }
   if (HoldsControl(fault)) {
     throw ConvertError(Msg::ListControlNotInCodePage,
-                       {.path = path_, .values = {{"line", line}, {"codePoints", CodePoints(fault)}}});
+                       {.path = path_, .values = {{"line", line}, {"codePoints", cp932::CodePointsOf(fault)}}});
   }
   throw ConvertError(
       Msg::ListCharacterNotInCodePage,
       {.path = path_,
-       .values = {{"line", line}, {"character", std::string(fault)}, {"codePoints", CodePoints(fault)}}});
+       .values = {{"line", line}, {"character", std::string(fault)}, {"codePoints", cp932::CodePointsOf(fault)}}});
 }
 
 // UTF-16 becomes UTF-8 first, so that code page 932 comes from the same

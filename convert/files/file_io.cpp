@@ -165,8 +165,9 @@ class Spool {
   std::size_t pendingBytes_ = 0;
 };
 
-SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes passes, EncodingChoice encoding)
-    : path_(path), readFile_(FileThatIsRead(path, dashIsStandardInput)), passes_(passes) {
+SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes passes, EncodingChoice encoding,
+                       const SourceImport& import)
+    : path_(path), readFile_(FileThatIsRead(path, dashIsStandardInput)), passes_(passes), import_(import) {
   std::error_code error;
   if (IsDash(path, dashIsStandardInput)) {
     stream_ = platform::StandardInput(error);
@@ -189,7 +190,7 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
   if (isStream_ && passes == Passes::Several) spool_ = std::make_unique<Spool>(path, readFile_);
   Detect(encoding);
   // A regular file that turns out UTF-8 only after its first block is read again instead.
-  if (!isStream_ && passes == Passes::Several && Transcodes() && !detection_.undecided) {
+  if (!isStream_ && passes == Passes::Several && (Imports() || (Transcodes() && !detection_.undecided))) {
     spool_ = std::make_unique<Spool>(path, readFile_);
   }
 }
@@ -222,11 +223,13 @@ std::string HeadOf(const platform::FileHandle& file, const fs::path& path, std::
 
 // A code page 932 list costs one look at its first block; told so, none.
 void SourceFile::Detect(EncodingChoice encoding) {
-  if (encoding == EncodingChoice::Cp932) return;
+  const FormatChoice from = import_.options.from;
+  if (from != FormatChoice::Auto && from != FormatChoice::List) format_ = DetectSourceFormat({}, path_, from);
+  if (encoding == EncodingChoice::Cp932 && from == FormatChoice::Auto) return;
   bool whole = false;
   if (isStream_) {
     head_ = HeadOf(stream_, path_, kDetectionBytes, whole);
-    detection_ = DetectEncoding(head_, whole, encoding);
+    DetectIn(encoding, whole);
     return;
   }
   // The first pass goes on from this look, with the same handle. A small
@@ -237,7 +240,12 @@ void SourceFile::Detect(EncodingChoice encoding) {
   const std::uintmax_t size = fs::file_size(path_, sizeError);
   const std::size_t look = sizeError || size >= kDetectionBytes ? kDetectionBytes : static_cast<std::size_t>(size) + 1;
   head_ = HeadOf(stream_, path_, look, whole);
-  detection_ = DetectEncoding(head_, whole, encoding);
+  DetectIn(encoding, whole);
+}
+
+void SourceFile::DetectIn(EncodingChoice encoding, bool whole) {
+  format_ = DetectSourceFormat(head_, path_, import_.options.from);
+  detection_ = Imports() ? Detection{} : DetectEncoding(head_, whole, encoding);
 }
 
 void SourceFile::ReadAgainAsUtf8() {
@@ -255,7 +263,11 @@ LineReader::LineReader(const fs::path& path)
 LineReader::LineReader(SourceFile& source) : path_(source.path()) {
   const bool firstPass = !source.firstPassBegun_;
   source.firstPassBegun_ = true;
-  if (firstPass && source.Transcodes()) {
+  if (firstPass && source.Imports()) {
+    source_ = &source;
+    importer_ = std::make_unique<Importer>(source.format_, source.import_.kind, source.import_.options, path_);
+    raw_.resize(kReadBytes);
+  } else if (firstPass && source.Transcodes()) {
     source_ = &source;
     transcoder_ = std::make_unique<ListTranscoder>(source.detection_, path_);
     // Turning the text costs far more than its reads.
@@ -274,7 +286,7 @@ LineReader::LineReader(SourceFile& source) : path_(source.path()) {
   } else {
     throw ConvertError(Msg::SourceReadOnce, {.path = path_});
   }
-  readBytes_ = transcoder_ ? raw_.size() : ListReadBytesFor(*file_);
+  readBytes_ = transcoder_ || importer_ ? raw_.size() : ListReadBytesFor(*file_);
   buffer_ = ByteBuffer(kCarryBytes + readBytes_ + ListTranscoder::kMaxHeldBytes);
 }
 
@@ -286,22 +298,51 @@ void LineReader::Refill() {
   begin_ = kCarryBytes - carried;
   end_ = kCarryBytes;
   char* const area = buffer_.data() + kCarryBytes;
-  // A list that is turned into code page 932 is read beside the buffer.
-  char* const readTo = transcoder_ ? raw_.data() : area;
-  std::size_t got = head_.size();
-  if (got > 0) {
-    std::memcpy(readTo, head_.data(), got);
-    head_ = std::string();
-  } else {
-    std::error_code error;
-    got = platform::Read(*file_, readTo, readBytes_, error);
-    if (error) ThrowSystemError(Msg::CannotReadSource, path_, error);
+  if (importer_) {
+    const std::size_t got = Imported(area);
+    if (copyTo_) copyTo_->Count(got);
+    end_ += got;
+    return;
   }
+  // A list that is turned into code page 932 is read beside the buffer.
+  std::size_t got = ReadRaw(transcoder_ ? raw_.data() : area);
   // A pipe may give less than was asked; only nothing at all is its end.
   atEof_ = got == 0;
   if (transcoder_) got = Transcoded(got, area);
   if (copyTo_) copyTo_->Count(got);
   end_ += got;
+}
+
+// The next bytes of the file: what detection read, then reads of readBytes_.
+std::size_t LineReader::ReadRaw(char* to) {
+  std::size_t got = head_.size();
+  if (got > 0) {
+    std::memcpy(to, head_.data(), got);
+    head_ = std::string();
+    return got;
+  }
+  std::error_code error;
+  got = platform::Read(*file_, to, readBytes_, error);
+  if (error) ThrowSystemError(Msg::CannotReadSource, path_, error);
+  return got;
+}
+
+// The list lines of an import, a read's worth at a time: the source is
+// read on only when those of its last read are all taken.
+std::size_t LineReader::Imported(char* area) {
+  while (importedTaken_ == imported_.size() && !sourceEnded_) {
+    const std::size_t got = ReadRaw(raw_.data());
+    sourceEnded_ = got == 0;
+    imported_.clear();
+    importedTaken_ = 0;
+    importer_->Import(std::string_view(raw_.data(), got), sourceEnded_, imported_);
+    if (sourceEnded_) source_->importCounts_ = importer_->counts();
+  }
+  const std::size_t count = std::min(readBytes_, imported_.size() - importedTaken_);
+  std::memcpy(area, imported_.data() + importedTaken_, count);
+  importedTaken_ += count;
+  atEof_ = count == 0;
+  return count;
 }
 
 std::size_t LineReader::Transcoded(std::size_t got, char* area) {

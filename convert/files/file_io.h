@@ -14,6 +14,7 @@
 #include "convert/format/list_source.h"
 #include "convert/format/pdb_reader.h"
 #include "convert/format/source_list.h"
+#include "convert/import.h"
 #include "convert/messages/messages.h"
 #include "convert/platform/files.h"
 #include "convert/platform/interrupts.h"
@@ -22,6 +23,12 @@ namespace korvel {
 
 class Spool;
 
+// What an import of a vCard or iCalendar source takes: the kind of its dates, and how.
+struct SourceImport {
+  DataKind kind = DataKind::Birthday;
+  ImportOptions options{};
+};
+
 // The source list of one run. A regular file is opened anew for each pass. A
 // pipe, a FIFO or standard input can be read only once: when it is to be read
 // again, the first pass copies its record lines into a private spool, which
@@ -29,14 +36,15 @@ class Spool;
 // no others. Any other kind of file is refused.
 //
 // A list in UTF-8 or UTF-16 is turned into code page 932 in its first pass,
-// into the spool as well, so that the later passes read code page 932.
+// into the spool as well, so that the later passes read code page 932. A
+// vCard or iCalendar file becomes its list the same way.
 class SourceFile final : public ListSource {
  public:
   enum class Passes { One, Several };
 
   // With `dashIsStandardInput`, the path "-" stands for standard input.
   SourceFile(const std::filesystem::path& path, bool dashIsStandardInput, Passes passes,
-             EncodingChoice encoding = EncodingChoice::Auto);
+             EncodingChoice encoding = EncodingChoice::Auto, const SourceImport& import = SourceImport());
   ~SourceFile();
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
@@ -47,6 +55,9 @@ class SourceFile final : public ListSource {
   std::unique_ptr<ListPass> Pass() override;
   // The encoding read; after the first pass, also for a list that was undecided.
   const Detection& encoding() const { return detection_; }
+  // What the source is; after the first pass of an import, what it took.
+  SourceFormat format() const { return format_; }
+  const ImportCounts& importCounts() const { return importCounts_; }
 
   // For a regular file whose first pass found UTF-8 after an ASCII first
   // block (that pass threw ListTurnedUtf8): the next first pass reads it as UTF-8.
@@ -56,7 +67,9 @@ class SourceFile final : public ListSource {
   friend class LineReader;
 
   void Detect(EncodingChoice encoding);
-  bool Transcodes() const { return detection_.undecided || detection_.encoding != ListEncoding::Cp932; }
+  void DetectIn(EncodingChoice encoding, bool whole);
+  bool Imports() const { return format_ != SourceFormat::List; }
+  bool Transcodes() const { return !Imports() && (detection_.undecided || detection_.encoding != ListEncoding::Cp932); }
 
   std::filesystem::path path_;
   std::filesystem::path readFile_;  // what it reads: standard input for "-"
@@ -67,6 +80,9 @@ class SourceFile final : public ListSource {
   bool isStream_ = false;
   std::string head_;  // what detection read, for the first pass
   Detection detection_;
+  SourceImport import_;
+  SourceFormat format_ = SourceFormat::List;
+  ImportCounts importCounts_;
   bool firstPassBegun_ = false;
   std::unique_ptr<Spool> spool_;
 };
@@ -98,6 +114,8 @@ class LineReader final : public ListPass {
  private:
   void Refill();
   std::size_t Transcoded(std::size_t got, char* area);
+  std::size_t ReadRaw(char* to);
+  std::size_t Imported(char* area);
 
   std::filesystem::path path_;
   platform::FileHandle owned_;
@@ -108,6 +126,10 @@ class LineReader final : public ListPass {
   std::unique_ptr<ListTranscoder> transcoder_;  // for the first pass over a list not in code page 932
   std::vector<char> raw_;                       // and what it reads, before it is turned
   bool turnsUtf8Restart_ = false;               // an undecided list that turns UTF-8 must be read again
+  std::unique_ptr<Importer> importer_;          // for the first pass over a vCard or iCalendar file
+  std::string imported_;                        // its list lines, not yet in the buffer
+  std::size_t importedTaken_ = 0;
+  bool sourceEnded_ = false;
   std::size_t readBytes_ = 0;                   // what each read asks for
   ByteBuffer buffer_{0};
   std::size_t begin_ = 0;

@@ -5,7 +5,7 @@ set -uo pipefail
 for file in "$@"; do source "$file"; done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work" && mkdir lists && touch friends.tbl notes.txt old.pdb
+cd "$work" && mkdir lists && touch friends.tbl notes.txt old.pdb phone.VCF
 failures=0
 # Each case: the words typed so far (the last one being completed) | the replies, sorted.
 while IFS='|' read -r typed expected; do
@@ -31,7 +31,10 @@ while IFS='|' read -r typed expected; do
   fi
 done <<'CASES'
 tbl2pdb --k|--kind
-tbl2pdb -|--encoding --help --kind --list --name --output --verbose --version -e -h -k -n -o -v
+tbl2pdb -|--date-order --encoding --from --help --kind --list --name --output --space --verbose --version -e -h -k -n -o -v
+tbl2pdb --from |auto list vcard
+tbl2pdb --space=|ideographic keep underscore
+tbl2pdb --date-order |dmy mdy
 tbl2pdb -e |auto cp932 utf-16 utf-8
 tbl2pdb --encoding=utf|utf-16 utf-8
 tbl2pdb -k |anniversary birthday
@@ -43,7 +46,7 @@ tbl2pdb --output=|lists old.pdb
 tbl2pdb --output=o|old.pdb
 tbl2pdb --name=|
 tbl2pdb -n |
-tbl2pdb |friends.tbl lists
+tbl2pdb |friends.tbl lists phone.VCF
 tbl2pdb -o |lists old.pdb
 pdb2tbl -|--encoding --force --help --info --output --version -e -h -o
 pdb2tbl -e |cp932 utf-8

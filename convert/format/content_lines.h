@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The content lines that vCard (RFC 6350, and 2.1 before it) and iCalendar
+// (RFC 5545) share: "group.NAME;PARAM=VALUE:value", folded by a line break
+// and a space or tab. Read from bytes in blocks cut anywhere; a value that
+// nobody wants (a photo) is passed over without being held.
+namespace korvel {
+
+struct ContentLine {
+  std::string_view group;   // "item1" of "item1.X-ABDATE", or empty
+  std::string_view name;    // in capitals
+  std::string_view params;  // ";TYPE=home;CHARSET=UTF-8" as written, or empty
+  std::string_view value;   // unfolded; quoted-printable decoded where the parameters say so
+  std::uint64_t line = 0;   // the physical line where it begins, from 1
+  bool cut = false;         // longer than kMaxValueBytes: `value` holds only its start
+};
+
+class ContentLineHandler {
+ public:
+  // Whether the value of a line of this name is kept.
+  virtual bool Wants(std::string_view name) = 0;
+  // A whole line; a line whose value is not wanted comes with an empty value.
+  virtual void Line(const ContentLine& line) = 0;
+
+ protected:
+  ~ContentLineHandler() = default;
+};
+
+// The value of parameter `name` (case-insensitive) in `params`, its quotes
+// removed; a bare 2.1 parameter ("QUOTED-PRINTABLE") is its own value and the
+// value of TYPE, ENCODING or CHARSET as the case may be.
+std::optional<std::string_view> ParameterOf(std::string_view params, std::string_view name);
+
+// `text` in capitals (ASCII only).
+std::string UpperAscii(std::string_view text);
+
+class ContentLineReader {
+ public:
+  explicit ContentLineReader(ContentLineHandler& handler) : handler_(handler) {}
+
+  static constexpr std::size_t kMaxValueBytes = std::size_t{64} * 1024;
+  static constexpr std::size_t kMaxNameBytes = 4096;
+
+  void Read(std::string_view bytes);
+  // The end of the bytes: the last line is told.
+  void Finish();
+  // Physical lines begun so far.
+  std::uint64_t Lines() const { return lines_; }
+
+ private:
+  enum class State { LineStart, Name, Value, Skip };
+
+  void AtLineStart(std::string_view& bytes);
+  void TakeName(std::string_view& bytes);
+  void TakeValue(std::string_view& bytes);
+  void SkipValue(std::string_view& bytes);
+  void NameEnds();
+  void PhysicalLineEnds(State resume);
+  void LogicalLineEnds();
+
+  ContentLineHandler& handler_;
+  State state_ = State::LineStart;
+  State resume_ = State::Name;  // where a folded line goes on
+  bool pending_ = false;        // a logical line has begun and may go on
+  bool softBreak_ = false;      // the last physical line ended in quoted-printable's "="
+  bool inQuotes_ = false;
+  bool quotedPrintable_ = false;
+  bool hasValue_ = false;  // the line had its ":"
+  bool keeps_ = false;     // and its value is wanted
+  bool cut_ = false;
+  char last_ = 0;  // the last two bytes of a skipped physical line
+  char beforeLast_ = 0;
+  std::uint64_t lines_ = 0;
+  std::uint64_t lineStart_ = 0;
+  std::string name_;
+  std::string value_;
+  std::string decoded_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,165 @@
+#include "convert/format/vcard.h"
+
+#include <algorithm>
+#include <array>
+
+namespace korvel {
+namespace {
+
+constexpr std::string_view kAppleAnniversaryLabel = "_$!<Anniversary>!$_";
+
+constexpr std::array kAnniversaryNames = {std::string_view("ANNIVERSARY"), std::string_view("X-ANNIVERSARY"),
+                                          std::string_view("X-EVOLUTION-ANNIVERSARY"),
+                                          std::string_view("X-KADDRESSBOOK-X-ANNIVERSARY")};
+
+bool IsAnniversaryName(std::string_view name) {
+  return std::find(kAnniversaryNames.begin(), kAnniversaryNames.end(), name) != kAnniversaryNames.end();
+}
+
+bool IsCp932Charset(std::string_view charset) {
+  const std::string upper = UpperAscii(charset);
+  return upper == "SHIFT_JIS" || upper == "SHIFT-JIS" || upper == "SJIS" || upper == "CP932" ||
+         upper == "WINDOWS-31J" || upper == "MS_KANJI";
+}
+
+bool IsCp932Lead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+// Whether a UTF-8 text holds a character of East Asian scripts (U+2E80 on):
+// all the three-byte sequences from E2 BA 80, and the four-byte ones.
+bool HoldsEastAsianUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xE3) return true;
+    if (lead == 0xE2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xBA) return true;
+  }
+  return false;
+}
+
+bool HoldsNonAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The components of a structured value, cut at each ";" that no "\" escapes.
+std::vector<std::string_view> Components(std::string_view value, bool cp932) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    if (cp932 && IsCp932Lead(byte)) {
+      ++i;
+    } else if (byte == '\\') {
+      ++i;
+    } else if (byte == ';') {
+      parts.push_back(value.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  parts.push_back(value.substr(std::min(start, value.size())));
+  return parts;
+}
+
+std::string Trimmed(std::string text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string UnescapedText(std::string_view text, bool cp932) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (cp932 && IsCp932Lead(byte) && i + 1 < text.size()) {
+      out += text.substr(i, 2);
+      ++i;
+    } else if (byte == '\\' && i + 1 < text.size()) {
+      const char next = text[++i];
+      out += next == 'n' || next == 'N' ? '\n' : next;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+std::string NameFromParts(std::string_view family, std::string_view given, bool cp932) {
+  const std::string familyName = Trimmed(UnescapedText(family, cp932));
+  const std::string givenName = Trimmed(UnescapedText(given, cp932));
+  if (familyName.empty() || givenName.empty()) return familyName + givenName;
+  const bool eastAsian = cp932 ? HoldsNonAscii(familyName) || HoldsNonAscii(givenName)
+                               : HoldsEastAsianUtf8(familyName) || HoldsEastAsianUtf8(givenName);
+  return eastAsian ? familyName + givenName : givenName + " " + familyName;
+}
+
+bool VcardReader::Wants(std::string_view name) {
+  return name == "BEGIN" || name == "END" || name == "FN" || name == "N" || name == "BDAY" || name == "X-ABDATE" ||
+         name == "X-ABLABEL" || IsAnniversaryName(name);
+}
+
+void VcardReader::Line(const ContentLine& line) {
+  if (line.name == "BEGIN" && UpperAscii(line.value) == "VCARD") {
+    inCard_ = true;
+    card_ = ContactCard();
+    card_.line = line.line;
+    hasFormattedName_ = false;
+    labelledDates_.clear();
+    anniversaryGroups_.clear();
+    return;
+  }
+  if (!inCard_) return;
+  if (line.name == "END" && UpperAscii(line.value) == "VCARD") {
+    CardEnds();
+    return;
+  }
+  CardDate date{std::string(line.value), line.line};
+  if (const auto omitted = ParameterOf(line.params, "X-APPLE-OMIT-YEAR")) {
+    date.yearOmitted = line.value.substr(0, 4) == *omitted;
+  }
+  if (line.name == "FN") {
+    TakeName(line, false);
+  } else if (line.name == "N") {
+    if (!hasFormattedName_) TakeName(line, true);
+  } else if (line.name == "BDAY") {
+    if (!card_.birthday) card_.birthday = std::move(date);
+  } else if (IsAnniversaryName(line.name)) {
+    if (!card_.anniversary) card_.anniversary = std::move(date);
+  } else if (line.name == "X-ABDATE") {
+    labelledDates_.push_back({UpperAscii(line.group), std::move(date)});
+  } else if (line.name == "X-ABLABEL" && line.value == kAppleAnniversaryLabel) {
+    anniversaryGroups_.push_back(UpperAscii(line.group));
+  }
+}
+
+void VcardReader::TakeName(const ContentLine& line, bool structured) {
+  const auto charset = ParameterOf(line.params, "CHARSET");
+  const bool cp932 = charset && IsCp932Charset(*charset);
+  std::string name;
+  if (structured) {
+    const std::vector<std::string_view> parts = Components(line.value, cp932);
+    name = NameFromParts(parts[0], parts.size() > 1 ? parts[1] : std::string_view(), cp932);
+  } else {
+    name = Trimmed(UnescapedText(line.value, cp932));
+  }
+  // An empty FN leaves the name to N.
+  if (name.empty()) return;
+  hasFormattedName_ = !structured;
+  card_.name = std::move(name);
+  card_.nameIsCp932 = cp932;
+  card_.nameCut = line.cut;
+}
+
+void VcardReader::CardEnds() {
+  inCard_ = false;
+  for (LabelledDate& labelled : labelledDates_) {
+    if (card_.anniversary || labelled.group.empty()) continue;
+    if (std::find(anniversaryGroups_.begin(), anniversaryGroups_.end(), labelled.group) != anniversaryGroups_.end()) {
+      card_.anniversary = std::move(labelled.date);
+    }
+  }
+  onCard_(card_);
+}
+
+}  // namespace korvel

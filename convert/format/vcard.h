@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <functional>
+#include "convert/format/content_lines.h"
+
+// Contacts: vCard 2.1, 3.0 and 4.0, one card or many, read into the name and
+// the dates of each card. Bytes in, in blocks cut anywhere.
+namespace korvel {
+
+// A date as a card writes it, before it is read.
+struct CardDate {
+  std::string text;
+  std::uint64_t line = 0;
+  bool yearOmitted = false;  // Apple's X-APPLE-OMIT-YEAR names its year
+};
+
+struct ContactCard {
+  std::uint64_t line = 0;  // of its BEGIN:VCARD
+  // FN, else N in the name's own order; escapes undone. UTF-8, or code page
+  // 932 where the card said CHARSET=SHIFT_JIS.
+  std::string name;
+  bool nameIsCp932 = false;
+  bool nameCut = false;  // longer than a content line's value is kept
+  std::optional<CardDate> birthday;
+  std::optional<CardDate> anniversary;
+};
+
+// A vCard text value with its escapes (\, \; \n \N \\) undone; a code page
+// 932 text keeps its double-byte characters, whose second byte may be "\".
+std::string UnescapedText(std::string_view text, bool cp932);
+
+// A name from N's family and given names: 山田太郎 for a Japanese name,
+// "Emma Smith" for one in Latin letters.
+std::string NameFromParts(std::string_view family, std::string_view given, bool cp932);
+
+class VcardReader final : private ContentLineHandler {
+ public:
+  explicit VcardReader(std::function<void(const ContactCard&)> onCard) : onCard_(std::move(onCard)) {}
+
+  void Read(std::string_view bytes) { lines_.Read(bytes); }
+  void Finish() { lines_.Finish(); }
+
+ private:
+  bool Wants(std::string_view name) override;
+  void Line(const ContentLine& line) override;
+  void TakeName(const ContentLine& line, bool structured);
+  void CardEnds();
+
+  // An itemN.X-ABDATE waits for its label, which may come after it.
+  struct LabelledDate {
+    std::string group;
+    CardDate date;
+  };
+
+  std::function<void(const ContactCard&)> onCard_;
+  ContentLineReader lines_{*this};
+  bool inCard_ = false;
+  ContactCard card_;
+  bool hasFormattedName_ = false;
+  std::vector<LabelledDate> labelledDates_;
+  std::vector<std::string> anniversaryGroups_;
+};
+
+}  // namespace korvel

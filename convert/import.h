@@ -1,0 +1,66 @@
+#pragma once
+
+// Contacts into a source list: a vCard file becomes the list lines that give its dates, in code page 932 by the one
+// Unicode contract, so that the three passes read it as any list.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "convert/format/data_kind.h"
+#include "convert/format/dates.h"
+
+namespace korvel {
+
+enum class SourceFormat { List, Vcard };
+enum class FormatChoice { Auto, List, Vcard };
+
+// What a space, tab or "#" inside a name becomes: each would end the text on
+// the handheld. Keep leaves them, and the text ends there.
+enum class SpaceChoice { Ideographic, Underscore, Keep };
+
+struct ImportOptions {
+  FormatChoice from = FormatChoice::Auto;
+  SpaceChoice space = SpaceChoice::Ideographic;
+  DateOrder dateOrder = DateOrder::Unknown;
+};
+
+// What an import took and passed over, by reason.
+struct ImportCounts {
+  std::uint64_t taken = 0;
+  std::uint64_t withoutDate = 0;  // no date of the kind asked for
+  std::uint64_t withoutName = 0;  // a date, but no name to show it by
+};
+
+// What the source whose first block is `head` is: a vCard file by its first
+// line, after a mark; anything else a list. `choice` overrides.
+SourceFormat DetectSourceFormat(std::string_view head, const std::filesystem::path& path, FormatChoice choice);
+
+// Turns a source of `format` (not List), given block by block, into list lines
+// for `kind`. A card or event that cannot be carried is refused with its line
+// as ConvertError.
+class Importer {
+ public:
+  Importer(SourceFormat format, DataKind kind, const ImportOptions& options, std::filesystem::path path);
+  ~Importer();
+  Importer(const Importer&) = delete;
+  Importer& operator=(const Importer&) = delete;
+
+  // Appends to `out` the lines of the entries that `raw` completes; with
+  // `atEnd`, nothing follows.
+  void Import(std::string_view raw, bool atEnd, std::string& out);
+  const ImportCounts& counts() const;
+
+  class Reader;
+
+ private:
+  std::unique_ptr<Reader> reader_;
+};
+
+// The list of a whole source in memory, as the web page converts one.
+std::string ImportedList(std::string_view source, SourceFormat format, DataKind kind, const ImportOptions& options,
+                         ImportCounts* counts = nullptr);
+
+}  // namespace korvel
