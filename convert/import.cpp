@@ -1,6 +1,7 @@
 #include "convert/import.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -122,18 +123,18 @@ class Importer::Reader {
       return;
     }
     const ReadDate date = ReadDateText(entry.date, options_.dateOrder);
-    const std::string line = std::to_string(entry.dateLine);
+    const auto line = [&] { return std::to_string(entry.dateLine); };
     if (date.problem == DateProblem::Empty) {
       ++counts_.withoutDate;
       return;
     }
     if (date.problem == DateProblem::TwoWays) {
       throw ConvertError(Msg::ContactDateTwoWays,
-                         {.path = path_, .text = Printable(entry.date), .values = {{"line", line}}});
+                         {.path = path_, .text = Printable(entry.date), .values = {{"line", line()}}});
     }
     if (date.problem == DateProblem::Unreadable) {
       throw ConvertError(Msg::ContactDateUnreadable,
-                         {.path = path_, .text = Printable(entry.date), .values = {{"line", line}}});
+                         {.path = path_, .text = Printable(entry.date), .values = {{"line", line()}}});
     }
     if (entry.name.empty()) {
       ++counts_.withoutName;
@@ -143,7 +144,8 @@ class Importer::Reader {
     if (entry.yearOmitted) record.year = {'?', '?', '?', '?'};
     const std::string text = TextOf(entry);
     record.text = text;
-    out_->append(SourceLineFor(record, kind_));
+    std::array<char, kMaxSourceLineBytes> put;
+    out_->append(put.data(), SourceLineWriter::PutSourceLine(put.data(), record, kind_));
     ++counts_.taken;
   }
 
@@ -167,20 +169,20 @@ class Importer::Reader {
 
   // The name in code page 932, as a text the handheld shows whole.
   std::string TextOf(const SourceEntry& entry) const {
-    const std::string line = std::to_string(entry.line);
+    const auto line = [&] { return std::to_string(entry.line); };
     std::string name = WithSpacesReplaced(entry.name, entry.nameIsCp932, options_.space);
     std::string text;
     if (entry.nameIsCp932) {
       if (!cp932::IsCodePage932(name)) {
         throw ConvertError(Msg::ContactNotCp932,
-                           {.path = path_, .text = cp932::ToUtf8(name), .values = {{"line", line}}});
+                           {.path = path_, .text = cp932::ToUtf8(name), .values = {{"line", line()}}});
       }
       text = std::move(name);
     } else {
       cp932::Encoding encoding = cp932::Encode(name);
       if (encoding.problem == cp932::Problem::NotUtf8) {
         throw ConvertError(Msg::ContactNotUtf8,
-                           {.path = path_, .text = Printable(entry.name), .values = {{"line", line}}});
+                           {.path = path_, .text = Printable(entry.name), .values = {{"line", line()}}});
       }
       if (encoding.problem == cp932::Problem::NotInCodePage) {
         const std::string_view fault = std::string_view(name).substr(encoding.faultOffset, encoding.faultLength);
@@ -188,7 +190,8 @@ class Importer::Reader {
             Msg::ContactCharacterNotInCodePage,
             {.path = path_,
              .text = Printable(entry.name),
-             .values = {{"line", line}, {"character", Printable(fault)}, {"codePoints", cp932::CodePointsOf(fault)}}});
+             .values = {
+                 {"line", line()}, {"character", Printable(fault)}, {"codePoints", cp932::CodePointsOf(fault)}}});
       }
       text = std::move(encoding.bytes);
     }
@@ -196,7 +199,7 @@ class Importer::Reader {
     if (entry.nameCut || text.size() > limit) {
       throw ConvertError(
           Msg::ContactNameTooLong,
-          {.path = path_, .text = cp932::ToUtf8(text.substr(0, 40)), .limit = limit, .values = {{"line", line}}});
+          {.path = path_, .text = cp932::ToUtf8(text.substr(0, 40)), .limit = limit, .values = {{"line", line()}}});
     }
     return text;
   }

@@ -8,11 +8,6 @@ namespace {
 
 char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperOf(x) == UpperOf(y); });
-}
-
 bool IsEncodingWord(std::string_view word) {
   for (const std::string_view known : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT", "B"}) {
     if (EqualsIgnoringCase(word, known)) return true;
@@ -41,6 +36,11 @@ void DecodeQuotedPrintable(std::string_view text, std::string& out) {
 }
 
 }  // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperOf(x) == UpperOf(y); });
+}
 
 std::string UpperAscii(std::string_view text) {
   std::string upper(text);
@@ -150,16 +150,20 @@ void ContentLineReader::TakeName(std::string_view& bytes) {
   NameEnds();
 }
 
-// The name is known: whether its value is kept, and how it is encoded.
+// The name is known: whether its value is kept, and how it is encoded. Its
+// capitals go into a buffer of their own, which a run of lines reuses.
 void ContentLineReader::NameEnds() {
   hasValue_ = true;
   const std::size_t paramsAt = std::min(name_.find(';'), name_.size());
   const std::string_view head = std::string_view(name_).substr(0, paramsAt);
   const std::size_t dot = head.rfind('.');
   const std::string_view bare = dot == std::string_view::npos ? head : head.substr(dot + 1);
-  const auto encoding = ParameterOf(std::string_view(name_).substr(paramsAt), "ENCODING");
+  upperName_.assign(bare);
+  std::transform(upperName_.begin(), upperName_.end(), upperName_.begin(), UpperOf);
+  const auto encoding =
+      paramsAt < name_.size() ? ParameterOf(std::string_view(name_).substr(paramsAt), "ENCODING") : std::nullopt;
   quotedPrintable_ = encoding && EqualsIgnoringCase(*encoding, "QUOTED-PRINTABLE");
-  keeps_ = handler_.Wants(UpperAscii(bare));
+  keeps_ = handler_.Wants(upperName_);
   state_ = keeps_ ? State::Value : State::Skip;
   last_ = beforeLast_ = 0;
 }
@@ -184,24 +188,31 @@ void ContentLineReader::TakeValue(std::string_view& bytes) {
   PhysicalLineEnds(State::Value);
 }
 
+// A value nobody wants goes by a line at a time; its folded lines (a
+// photo's, mostly) are passed over here, without a turn through the states.
 void ContentLineReader::SkipValue(std::string_view& bytes) {
-  const void* found = std::memchr(bytes.data(), '\n', bytes.size());
-  const std::size_t end =
-      found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
-  if (end >= 2) {
-    beforeLast_ = bytes[end - 2];
-    last_ = bytes[end - 1];
-  } else if (end == 1) {
-    beforeLast_ = last_;
-    last_ = bytes[0];
+  for (;;) {
+    const void* found = std::memchr(bytes.data(), '\n', bytes.size());
+    const std::size_t end =
+        found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+    if (end >= 2) {
+      beforeLast_ = bytes[end - 2];
+      last_ = bytes[end - 1];
+    } else if (end == 1) {
+      beforeLast_ = last_;
+      last_ = bytes[0];
+    }
+    if (!found) {
+      bytes = {};
+      return;
+    }
+    bytes.remove_prefix(end + 1);
+    softBreak_ = quotedPrintable_ && (last_ == '=' || (last_ == '\r' && beforeLast_ == '='));
+    last_ = beforeLast_ = 0;
+    if (softBreak_ || bytes.empty() || (bytes.front() != ' ' && bytes.front() != '\t')) break;
+    ++lines_;
+    bytes.remove_prefix(1);
   }
-  if (!found) {
-    bytes = {};
-    return;
-  }
-  bytes.remove_prefix(end + 1);
-  softBreak_ = quotedPrintable_ && (last_ == '=' || (last_ == '\r' && beforeLast_ == '='));
-  last_ = beforeLast_ = 0;
   PhysicalLineEnds(State::Skip);
 }
 
@@ -217,10 +228,9 @@ void ContentLineReader::LogicalLineEnds() {
   const std::size_t paramsAt = std::min(name_.find(';'), name_.size());
   const std::string_view head = std::string_view(name_).substr(0, paramsAt);
   const std::size_t dot = head.rfind('.');
-  const std::string name = UpperAscii(dot == std::string_view::npos ? head : head.substr(dot + 1));
   ContentLine line;
   line.group = dot == std::string_view::npos ? std::string_view() : head.substr(0, dot);
-  line.name = name;
+  line.name = upperName_;
   line.params = std::string_view(name_).substr(paramsAt);
   line.line = lineStart_;
   line.cut = cut_;

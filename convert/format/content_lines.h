@@ -39,6 +39,7 @@ std::optional<std::string_view> ParameterOf(std::string_view params, std::string
 
 // `text` in capitals (ASCII only).
 std::string UpperAscii(std::string_view text);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 class ContentLineReader {
  public:
@@ -78,7 +79,8 @@ class ContentLineReader {
   char beforeLast_ = 0;
   std::uint64_t lines_ = 0;
   std::uint64_t lineStart_ = 0;
-  std::string name_;
+  std::string name_;       // the name and parameters as written
+  std::string upperName_;  // the name alone, in capitals
   std::string value_;
   std::string decoded_;
 };

@@ -45,9 +45,8 @@ std::vector<std::string_view> Components(std::string_view value, bool cp932) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const auto byte = static_cast<unsigned char>(value[i]);
-    if (cp932 && IsCp932Lead(byte)) {
-      ++i;
-    } else if (byte == '\\') {
+    // A double-byte character, or an escape, takes the byte after it along.
+    if ((cp932 && IsCp932Lead(byte)) || byte == '\\') {
       ++i;
     } else if (byte == ';') {
       parts.push_back(value.substr(start, i - start));
@@ -58,11 +57,19 @@ std::vector<std::string_view> Components(std::string_view value, bool cp932) {
   return parts;
 }
 
-std::string Trimmed(std::string text) {
+std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+CardDate DateOf(const ContentLine& line) {
+  CardDate date{std::string(line.value), line.line};
+  if (const auto omitted = ParameterOf(line.params, "X-APPLE-OMIT-YEAR")) {
+    date.yearOmitted = line.value.substr(0, 4) == *omitted;
+  }
+  return date;
 }
 
 }  // namespace
@@ -100,7 +107,8 @@ bool VcardReader::Wants(std::string_view name) {
 }
 
 void VcardReader::Line(const ContentLine& line) {
-  if (line.name == "BEGIN" && UpperAscii(line.value) == "VCARD") {
+  if (line.name == "BEGIN") {
+    if (!EqualsIgnoringCase(line.value, "VCARD")) return;
     inCard_ = true;
     card_ = ContactCard();
     card_.line = line.line;
@@ -110,24 +118,18 @@ void VcardReader::Line(const ContentLine& line) {
     return;
   }
   if (!inCard_) return;
-  if (line.name == "END" && UpperAscii(line.value) == "VCARD") {
-    CardEnds();
-    return;
-  }
-  CardDate date{std::string(line.value), line.line};
-  if (const auto omitted = ParameterOf(line.params, "X-APPLE-OMIT-YEAR")) {
-    date.yearOmitted = line.value.substr(0, 4) == *omitted;
-  }
-  if (line.name == "FN") {
+  if (line.name == "END") {
+    if (EqualsIgnoringCase(line.value, "VCARD")) CardEnds();
+  } else if (line.name == "FN") {
     TakeName(line, false);
   } else if (line.name == "N") {
     if (!hasFormattedName_) TakeName(line, true);
   } else if (line.name == "BDAY") {
-    if (!card_.birthday) card_.birthday = std::move(date);
+    if (!card_.birthday) card_.birthday = DateOf(line);
   } else if (IsAnniversaryName(line.name)) {
-    if (!card_.anniversary) card_.anniversary = std::move(date);
+    if (!card_.anniversary) card_.anniversary = DateOf(line);
   } else if (line.name == "X-ABDATE") {
-    labelledDates_.push_back({UpperAscii(line.group), std::move(date)});
+    labelledDates_.push_back({UpperAscii(line.group), DateOf(line)});
   } else if (line.name == "X-ABLABEL" && line.value == kAppleAnniversaryLabel) {
     anniversaryGroups_.push_back(UpperAscii(line.group));
   }
