@@ -12,7 +12,7 @@ import hashlib
 import sys
 
 MAX_BYTES = 250 * 1024
-MAX_GZIPPED_BYTES = 100 * 1024
+MAX_GZIPPED_BYTES = 120 * 1024
 
 
 def source_hash(text):
