@@ -340,6 +340,38 @@ void RegisterCrowdedFolder(const Place& place, const fs::path& list, std::vector
 
 }  // namespace
 
+// Some 12 MB of vCard 3.0, 20 000 cards with a folded photo each, against the
+// list that gives the same records: x_list is the median ratio of the
+// vCard's run to the list's, peak_KiB the vCard run's memory.
+void RegisterVcardAgainstList(const std::string& self, const fs::path& folder, std::vector<fs::path>& cleanup) {
+  std::string cards;
+  std::string photo;
+  for (int line = 0; line < 6; ++line) photo += " " + std::string(75, 'Q') + "\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + i % 120, 1 + i % 12, 1 + i % 28);
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:\xE7\x94\xB0\xE4\xB8\xAD;\xE5\xA4\xAA\xE9\x83\x8E;;;\r\n";  // 田中;太郎
+    cards += "FN:\xE7\x94\xB0\xE4\xB8\xAD \xE5\xA4\xAA\xE9\x83\x8E\r\nTEL;TYPE=CELL:090-0000-0000\r\nBDAY:";
+    cards += date;
+    cards += "\r\nPHOTO;ENCODING=b;TYPE=JPEG:\r\n" + photo + "END:VCARD\r\n";
+  }
+  const std::string vcardPath = (folder / "korvel-bench-contacts_12MB.vcf").string();
+  const std::string listPath = (folder / "korvel-bench-contacts.tbl").string();
+  const std::string output = (folder / "korvel-bench-contacts.pdb").string();
+  WriteWhole(vcardPath, cards);
+  cleanup.insert(cleanup.end(), {vcardPath, listPath, output});
+  if (!Run({Tbl2pdb(), "-n", "bench", "-o", output, vcardPath}) || !Run({Pdb2tbl(), "-o", listPath, output})) return;
+  const auto program = [output](const std::string& source) {
+    return std::vector<std::string>{Tbl2pdb(), "-n", "bench", "-o", output, source};
+  };
+  const double vcardBytes = static_cast<double>(cards.size());
+  Rounds(benchmark::RegisterBenchmark("tbl2pdb/vcard_12MB_against_its_list", [=](benchmark::State& state) {
+    Compare(state, program(vcardPath), program(listPath), "list");
+    state.counters["vcard_MB"] = vcardBytes / 1e6;
+    state.counters["peak_KiB"] = static_cast<double>(PeakKiB(self, program(vcardPath)));
+  }));
+}
+
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--peak") return PrintPeakKiB(argv + 2);
   benchmark::Initialize(&argc, argv);
@@ -379,6 +411,7 @@ int main(int argc, char** argv) {
     }
   }
   RegisterUtf8AgainstCp932(places.front().folder, cleanup);
+  RegisterVcardAgainstList(self, places.front().folder, cleanup);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const fs::path& path : cleanup) fs::remove_all(path);
