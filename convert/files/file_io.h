@@ -130,7 +130,7 @@ class LineReader final : public ListPass {
   std::string imported_;                        // its list lines, not yet in the buffer
   std::size_t importedTaken_ = 0;
   bool sourceEnded_ = false;
-  std::size_t readBytes_ = 0;                   // what each read asks for
+  std::size_t readBytes_ = 0;  // what each read asks for
   ByteBuffer buffer_{0};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
