@@ -215,6 +215,7 @@ void ConvertSource(const Options& options, std::size_t k, messages::Language lan
       options.output.value_or(SourceFolder(source) + korvel::DefaultOutputName(LongFileName(source))));
   const korvel::ConversionResult written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
+  if (written.encoding.beginsAsDatabase) Warn(language, Msg::ListLooksLikeDatabase, request.sourcePath);
   if (written.records == 0) Warn(language, Msg::ListHasNoRecordLines, request.sourcePath);
   if (options.verbose) {
     korvel::cli::SayOnStandardError(ReadSourceAs(language, request.sourcePath, written));

@@ -8,6 +8,7 @@
 
 #include "convert/cp932.h"
 #include "convert/error.h"
+#include "convert/format/palm_db.h"
 
 namespace korvel {
 namespace {
@@ -173,6 +174,8 @@ bool LooksLikeUtf8(std::string_view text, bool mayBeCut) {
   return above7F;
 }
 
+namespace {
+
 // A Shift-JIS text with kana or kanji is practically never valid UTF-8: the
 // lead bytes of its hiragana, katakana and first-level kanji (0x81-0x9F) are
 // UTF-8 continuation bytes, which cannot begin a character; its half-width
@@ -180,7 +183,7 @@ bool LooksLikeUtf8(std::string_view text, bool mayBeCut) {
 // 0xC2-0xDF; and its trail bytes (0x40-0xFC) fall mostly outside the 0x80-0xBF
 // that every UTF-8 continuation must be. A few characters may pass by chance,
 // a line of them does not.
-Detection DetectEncoding(std::string_view head, bool wholeList, EncodingChoice choice) {
+Detection DetectedEncoding(std::string_view head, bool wholeList, EncodingChoice choice) {
   switch (choice) {
     case EncodingChoice::Cp932:
       return {};
@@ -197,6 +200,14 @@ Detection DetectEncoding(std::string_view head, bool wholeList, EncodingChoice c
   if (FirstAbove7F(head) == head.size()) return {.undecided = !wholeList};
   if (LooksLikeUtf8(head, !wholeList)) return {ListEncoding::Utf8, 0, true};
   return {};
+}
+
+}  // namespace
+
+Detection DetectEncoding(std::string_view head, bool wholeList, EncodingChoice choice) {
+  Detection detection = DetectedEncoding(head, wholeList, choice);
+  detection.beginsAsDatabase = BeginsAsDatabase(head);
+  return detection;
 }
 
 bool Utf8CarriesBack(std::string_view line) { return cp932::TryFromUtf8(cp932::ToUtf8(line)) == line; }

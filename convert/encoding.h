@@ -28,6 +28,8 @@ struct Detection {
   bool fromText = false;      // UTF-8 found by looking at the text, not told or marked
   // Auto, and the first block is ASCII only: the first byte above 0x7F decides.
   bool undecided = false;
+  // The first block begins with a database header of ours (BeginsAsDatabase).
+  bool beginsAsDatabase = false;
 };
 
 // The encoding of a list whose first block is `head` (`wholeList`: nothing

@@ -23,6 +23,12 @@ std::string_view TypeCodeOf(DataKind kind) {
   return "DiaD";
 }
 
+bool BeginsAsDatabase(std::string_view bytes) {
+  if (bytes.size() < kHeaderBytes || bytes.substr(kCreatorOffset, kCreatorCode.size()) != kCreatorCode) return false;
+  const std::string_view type = bytes.substr(kTypeOffset, 4);
+  return type == TypeCodeOf(DataKind::Birthday) || type == TypeCodeOf(DataKind::Anniversary);
+}
+
 std::string ShortenDbName(std::string_view name) {
   std::size_t kept = 0;
   while (kept < name.size()) {

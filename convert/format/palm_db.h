@@ -48,6 +48,10 @@ constexpr void StoreLittleEndian(char* image, std::uint32_t value, int count) {
 
 std::string_view TypeCodeOf(DataKind kind);
 
+// True when `bytes` begin with a header of a database of ours, birthdays or
+// anniversaries: such a file given as a source list is almost surely a database.
+bool BeginsAsDatabase(std::string_view bytes);
+
 // Cuts a name to the longest run of whole Shift-JIS characters that fits in the
 // 31 bytes of the name field; a lead byte is never parted from its trail byte.
 std::string ShortenDbName(std::string_view name);

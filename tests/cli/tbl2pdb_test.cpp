@@ -81,6 +81,38 @@ TEST_F(Tbl2PdbTest, VerboseSaysWhatItWroteOnStandardError) {
             "one/a.pdb に書き込みました (レコード 1 件、データベース名「a」)\n");
 }
 
+// A database of ours given as the list is almost surely a mistake: it is still
+// converted as a list, as asked, with a word on standard error.
+TEST_F(Tbl2PdbTest, ADatabaseGivenAsTheListIsConvertedWithAWarning) {
+  const std::string database = ReadDataFile("friends.anniversary.pdb");
+  std::string otherCreator = database;
+  otherCreator.replace(64, 4, "Othr");
+  const std::pair<std::string, bool> cases[] = {
+      {ReadDataFile("friends.birthday.pdb"), true},
+      {database, true},
+      {database.substr(0, 78), true},  // a database without records
+      {database.substr(0, 77), false},
+      {otherCreator, false},
+  };
+  for (const auto& [bytes, warned] : cases) {
+    WriteFile(dir / "in.tbl", bytes);
+    const CliResult run = Tbl2Pdb({"-n", "x", "-o", "out.pdb", "in.tbl"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("begins as a Korvel database") != std::string::npos, warned) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "out.pdb"));
+  }
+  WriteFile(dir / "in.tbl", database);
+  // Told the encoding, tbl2pdb never looks at the first block.
+  EXPECT_EQ(Tbl2Pdb({"-e", "cp932", "-n", "x", "-o", "out.pdb", "in.tbl"}).err, "");
+  EXPECT_EQ(Tbl2Pdb({"-n", "x", "-o", "out.pdb", "in.tbl"}).err,
+            "tbl2pdb: warning: the source list \"in.tbl\" begins as a Korvel database does; to read a database "
+            "back, use pdb2tbl\n");
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(Tbl2Pdb({"-n", "x", "-o", "out.pdb", "in.tbl"}).err,
+            "tbl2pdb: 警告: 変換元ファイル「in.tbl」の先頭は Korvel のデータベースと同じ形です。"
+            "データベースを読み戻すには pdb2tbl を使ってください\n");
+}
+
 TEST_F(Tbl2PdbTest, JapaneseFileNameGivesACodePage932DatabaseName) {
   const std::pair<std::string, std::string> cases[] = {
       {"友達", "\x97\x46\x92\x42"},
