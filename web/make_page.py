@@ -9,6 +9,7 @@ Content-Security-Policy that allows exactly those and nothing from elsewhere.
 import base64
 import gzip
 import hashlib
+import re
 import sys
 
 MAX_BYTES = 250 * 1024
@@ -19,7 +20,17 @@ def source_hash(text):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii") + "'"
 
 
+def without_comments(source, comment):
+    """The source's lines without their indentation, blank lines and lines of
+    comment only: what a reader of the page's source needs, the page need not
+    carry, and its size is bounded. The sources hold no text that spans lines."""
+    lines = (line.strip() for line in comment.sub("", source).split("\n"))
+    return "\n".join(line for line in lines if line) + "\n"
+
+
 def make_page(index, style, page_script, module_script, wasm, version):
+    style = without_comments(style, re.compile(r"/\*.*?\*/", re.S))
+    page_script = without_comments(page_script, re.compile(r"^\s*//.*$", re.M))
     script = module_script.strip() + "\n" + page_script.strip() + "\n"
     for marker in ("</script", "<!--"):
         if marker in script.lower():
