@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/listing.h"
@@ -17,6 +18,7 @@
 #include "convert/file_names.h"
 #include "convert/format/byte_sink.h"
 #include "convert/format/list_source.h"
+#include "convert/format/palm_db.h"
 #include "convert/format/pdb_reader.h"
 #include "convert/messages/messages.h"
 #include "convert/text.h"
@@ -75,6 +77,7 @@ class Listing {
     text_ += cli::ListLine(record);
     ++records_;
   }
+  std::size_t records() const { return records_; }
   void PutInto(val& answer) const {
     answer.set("listing", text_);
     answer.set("records", static_cast<double>(records_));
@@ -94,25 +97,44 @@ val Lines(const std::vector<std::string>& lines) {
 
 std::string LanguageTag() { return PageLanguage() == Language::Japanese ? "ja" : "en"; }
 
-// The page's own sentences, by the names its script uses.
+// The page's own sentences, and the window's texts (in English words on an
+// English page), by the names its script uses.
+constexpr std::pair<const char*, Msg> kPageTexts[] = {
+    {"intro", Msg::PageIntro},
+    {"convert", Msg::PageConvert},
+    {"dropHint", Msg::PageDropHint},
+    {"chosenNone", Msg::PageNoListChosen},
+    {"noDatabaseChosen", Msg::PageNoDatabaseChosen},
+    {"preview", Msg::PagePreview},
+    {"readBack", Msg::PageReadBack},
+    {"chooseDatabase", Msg::PageChooseDatabase},
+    {"info", Msg::PageInfo},
+    {"records", Msg::PageRecords},
+    {"downloadList", Msg::PageDownloadList},
+    {"downloadListUtf8", Msg::PageDownloadListUtf8},
+    {"offline", Msg::PageNothingLeaves},
+    {"keepPage", Msg::PageKeepPage},
+    {"sourceLabel", Msg::PageSourceLabel},
+    {"chooseButton", Msg::PageChooseButton},
+    {"kindLegend", Msg::PageKindLegend},
+    {"kindBirthdays", Msg::PageKindBirthdays},
+    {"kindAnniversaries", Msg::PageKindAnniversaries},
+    {"kindOther", Msg::PageKindOther},
+    {"databaseNameLabel", Msg::PageDatabaseNameLabel},
+    {"outputNameLabel", Msg::PageOutputNameLabel},
+    {"convertButton", Msg::PageConvertButton},
+};
+
 val Texts() {
   const Language language = PageLanguage();
   val texts = val::object();
-  const auto put = [&](const char* name, Msg id) { texts.set(name, messages::Text(language, id)); };
-  put("intro", Msg::PageIntro);
-  put("convert", Msg::PageConvert);
-  put("dropHint", Msg::PageDropHint);
-  put("chosenNone", Msg::PageNoListChosen);
-  put("noDatabaseChosen", Msg::PageNoDatabaseChosen);
-  put("preview", Msg::PagePreview);
-  put("noRecords", Msg::PageNoRecordLines);
-  put("readBack", Msg::PageReadBack);
-  put("chooseDatabase", Msg::PageChooseDatabase);
-  put("info", Msg::PageInfo);
-  put("records", Msg::PageRecords);
-  put("downloadList", Msg::PageDownloadList);
-  put("offline", Msg::PageNothingLeaves);
+  for (const auto& [name, id] : kPageTexts) texts.set(name, messages::Text(language, id));
   return texts;
+}
+
+// Files dropped beyond the one list and one database that the page takes.
+std::string NotTaken(const std::string& names) {
+  return messages::Text(PageLanguage(), Msg::PageDropIgnored, {{"names", names}});
 }
 
 // The window's rule for the names a chosen list suggests.
@@ -124,19 +146,25 @@ val DefaultNames(const std::string& fileName) {
 }
 
 // How many bytes of code page 932 a database name takes, for the field's limit
-// as the user types; {message} for a name that code page 932 cannot hold.
+// as the user types, and what of it is stored: {bytes, stored}, with a note
+// when that is less than the whole; {message} for a name that code page 932
+// cannot hold.
 val NameBytes(const std::string& name) {
   return Answer([&] {
+    const std::string bytes = cp932::FromUtf8(name);
+    const std::string stored = cp932::ToUtf8(ShortenDbName(bytes));
     val answer = val::object();
-    answer.set("bytes", static_cast<double>(cp932::FromUtf8(name).size()));
+    answer.set("bytes", static_cast<double>(bytes.size()));
+    answer.set("stored", stored);
+    if (bytes.size() > kMaxDbNameBytes)
+      answer.set("note", messages::Text(PageLanguage(), Msg::PageNameCut, {{"name", stored}}));
     return answer;
   });
 }
 
 // A list as the line rules read it: code page 932 as it stands; UTF-8 and
 // UTF-16 turned into it as tbl2pdb turns them (its --encoding auto).
-std::string InCodePage932(std::string list, const std::string& listName) {
-  const Detection detection = DetectEncoding(list, true);
+std::string InCodePage932(std::string list, const std::string& listName, const Detection& detection) {
   if (detection.encoding == ListEncoding::Cp932) return list;
   ListTranscoder transcoder(detection, listName);
   std::string turned(list.size() + ListTranscoder::kMaxHeldBytes, '\0');
@@ -144,15 +172,36 @@ std::string InCodePage932(std::string list, const std::string& listName) {
   return turned;
 }
 
-// The records the list gives, as tbl2pdb --list shows them.
+std::string InCodePage932(std::string list, const std::string& listName) {
+  const Detection detection = DetectEncoding(list, true);
+  return InCodePage932(std::move(list), listName, detection);
+}
+
+// What a conversion of the previewed list would meet, said before it is pressed.
+std::vector<std::string> Warnings(const Detection& detection, std::size_t records, const std::string& listName) {
+  const Language language = PageLanguage();
+  std::vector<std::string> warnings;
+  if (detection.beginsAsDatabase) warnings.push_back(messages::Text(language, Msg::PageListLooksLikeDatabase));
+  if (records == 0) warnings.push_back(messages::Text(language, Msg::PageNoRecordLines));
+  if (records > kMaxRecords) {
+    warnings.push_back(
+        messages::Text(language, Msg::TooManyRecords, {{"path", listName}, {"limit", std::to_string(kMaxRecords)}}));
+  }
+  return warnings;
+}
+
+// The records the list gives, as tbl2pdb --list shows them, and warnings.
 val PreviewList(const val& listBytes, const std::string& listName, int kind) {
   return Answer([&] {
-    const std::string list = InCodePage932(BytesOf(listBytes), listName);
+    std::string raw = BytesOf(listBytes);
+    const Detection detection = DetectEncoding(raw, true);
+    const std::string list = InCodePage932(std::move(raw), listName, detection);
     Listing listing;
     ListBytes source(list, listName);
     ForEachRecord(source, KindOf(kind), [&](const Record& record) { listing.Add(record); });
     val answer = val::object();
     listing.PutInto(answer);
+    answer.set("warnings", Lines(Warnings(detection, listing.records(), listName)));
     return answer;
   });
 }
@@ -170,6 +219,8 @@ val ConvertList(const val& listBytes, const std::string& listName, int kind, con
     writer.WriteTo(database, databaseName);
     val answer = val::object();
     answer.set("bytes", Bytes(database.bytes()));
+    answer.set("said", messages::CountedText(PageLanguage(), Msg::WroteDatabase, writer.records(),
+                                             {{"path", outputName}, {"name", cp932::ToUtf8(databaseName)}}));
     return answer;
   });
 }
@@ -191,6 +242,8 @@ val ReadDatabase(const val& databaseBytes, const std::string& fileName) {
     const ListOutcome outcome = DatabaseToList(bytes, fileName, UncarriedPolicy::Refuse, list);
     if (outcome.written) {
       answer.set("list", Bytes(list.bytes()));
+      // As pdb2tbl --encoding utf-8 gives it, where UTF-8 gives back the same bytes.
+      if (Utf8CarriesBack(list.bytes())) answer.set("listUtf8", Bytes(cp932::ToUtf8(list.bytes())));
     } else {
       std::vector<std::string> problems;
       for (const UncarriedRecord& record : outcome.uncarried) {
@@ -212,6 +265,7 @@ EMSCRIPTEN_BINDINGS(korvel) {
   emscripten::function("texts", &Texts);
   emscripten::function("defaultNames", &DefaultNames);
   emscripten::function("nameBytes", &NameBytes);
+  emscripten::function("notTaken", &NotTaken);
   emscripten::function("previewList", &PreviewList);
   emscripten::function("convertList", &ConvertList);
   emscripten::function("readDatabase", &ReadDatabase);

@@ -184,6 +184,9 @@ test("refusals are the programs' sentences in the browser's language", async () 
       assert.notEqual(native.status, 0, args.join(" "));
       assert.deepEqual([written.message], Refusals("tbl2pdb", native.stderr), `${language.tag}: ${args.join(" ")}`);
     }
+    // The preview warns of the refusal to come, in the same words.
+    const tooMany = Native(tbl2pdb, ["-n", "many", "many.tbl"], folder, language.locale);
+    assert.deepEqual(module.previewList(many, "many.tbl", 0).warnings, Refusals("tbl2pdb", tooMany.stderr), language.tag);
     const native = Native(pdb2tbl, ["short.pdb"], folder, language.locale);
     const read = module.readDatabase(fs.readFileSync(path.join(folder, "short.pdb")), "short.pdb");
     assert.deepEqual([read.message], Refusals("pdb2tbl", native.stderr), language.tag);
@@ -208,4 +211,15 @@ test("names follow the window's rule and the database name's 31 bytes", async ()
   assert.equal(module.nameBytes("あいう").bytes, 6);
   assert.equal(module.nameBytes("ｱ").bytes, 1);
   assert.match(module.nameBytes("☃").message, /☃/);
+  // What the field holds beyond 31 bytes is not stored: cut to whole characters, as tbl2pdb cuts it.
+  for (const [name, stored] of [
+    ["a".repeat(31), "a".repeat(31)],
+    ["a".repeat(40), "a".repeat(31)],
+    ["あ".repeat(16), "あ".repeat(15)],
+    ["a" + "あ".repeat(16), "a" + "あ".repeat(15)],
+  ]) {
+    const answer = module.nameBytes(name);
+    assert.equal(answer.stored, stored, name);
+    assert.equal(answer.note, name === stored ? undefined : `A database name holds at most 31 bytes: it is stored as "${stored}".`);
+  }
 });
