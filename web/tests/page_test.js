@@ -3,7 +3,10 @@
 // compared with the native program's, the preview, the read-back, files
 // dropped, refusals in both languages, the name's limit as typed, the
 // keyboard alone, 320 px and 200 %, and that nothing is requested beyond the
-// page itself; with screenshots at desktop and phone width.
+// page itself; every press answered, the name field's edits, the window's texts
+// in the page's language, live regions and names in Chromium's accessibility
+// tree, axe-core's rules, dark, print and offline use; with screenshots at
+// desktop width, at phone width in both languages, and dark.
 //
 //   node page_test.js PAGE.html TBL2PDB PDB2TBL SOURCE_DIR [SCREENSHOT_DIR]
 "use strict";
@@ -67,9 +70,9 @@ function NativeRefusal(program, args, locale, folder) {
 }
 
 // A page in a context of its own, in `locale`, with every request it makes.
-async function OpenPage(locale, viewport = { width: 1024, height: 900 }) {
+async function OpenPage(locale, viewport = { width: 1024, height: 900 }, colorScheme = "light") {
   // Offline, as the page must work without a network.
-  const context = await browser.newContext({ locale, viewport, acceptDownloads: true, offline: true });
+  const context = await browser.newContext({ locale, viewport, colorScheme, acceptDownloads: true, offline: true });
   const page = await context.newPage();
   const requests = [];
   context.on("request", (request) => requests.push(request.url()));
@@ -121,8 +124,8 @@ test("a list chosen, previewed and converted downloads the native program's data
   assert.match(policy, /^default-src 'none'; script-src 'sha256-[^ ]+' 'wasm-unsafe-eval'; style-src 'sha256-[^ ]+';/);
   await page.locator("#source-file").setInputFiles(friends);
   await Settled(page.locator("#source-name"), "friends.tbl");
-  assert.equal(await page.getByLabel("PalmでのDB名").inputValue(), "friends");
-  assert.equal(await page.getByLabel("出力ファイル名(Win上)").inputValue(), "friends.pdb");
+  assert.equal(await page.getByLabel("Database name on the Palm").inputValue(), "friends");
+  assert.equal(await page.getByLabel("Output file name").inputValue(), "friends.pdb");
 
   for (const kind of ["birthday", "anniversary"]) {
     await page.locator(`#kind-${kind}`).check();
@@ -136,6 +139,9 @@ test("a list chosen, previewed and converted downloads the native program's data
     assert.equal(downloaded.name, "friends.pdb");
     AssertSameBytes(downloaded.bytes, fs.readFileSync(path.join(native.folder, "friends.pdb")), kind);
     assert.equal(await page.locator("#status").textContent(), "Free software by the Korvel team");
+    // Said where a screen reader hears it, as tbl2pdb -v says it.
+    const verbose = Native(tbl2pdb, ["-v", "-k", kind, "-n", "friends", "-o", "friends.pdb", friends]);
+    assert.equal(await page.getByRole("status").filter({ hasText: "wrote" }).textContent(), verbose.stderr.split("\n")[1]);
   }
   if (screenshots) {
     await page.locator("#kind-birthday").check();
@@ -153,6 +159,33 @@ test("a list without record lines is shown with a warning", async () => {
   await close();
 });
 
+test("a database chosen as the list is converted as tbl2pdb converts it, with a warning", async () => {
+  const { page, close } = await OpenPage("en-US");
+  const database = path.join(sourceDir, "tests/data/friends.birthday.pdb");
+  await page.locator("#source-file").setInputFiles(database);
+  await Settled(page.locator("#source-name"), "friends.birthday.pdb");
+  assert.equal(
+    await page.locator("#preview-warning").textContent(),
+    'This file begins as a Korvel database does: to read it back, choose it below.',
+  );
+  const native = Native(tbl2pdb, ["-n", "friends.birthday", "-o", "out.pdb", database]);
+  assert.match(native.stderr, /begins as a Korvel database/);
+  const downloaded = await Download(page, "#convert");
+  AssertSameBytes(downloaded.bytes, fs.readFileSync(path.join(native.folder, "out.pdb")), "database as a list");
+  await close();
+});
+
+test("a list of more records than a database holds is warned of in the preview, in tbl2pdb's words", async () => {
+  const { page, close } = await OpenPage("en-US");
+  const many = path.join(work, "many.tbl");
+  fs.writeFileSync(many, "2000/01/01 xx A\n".repeat(65536));
+  await page.locator("#source-file").setInputFiles(many);
+  await Settled(page.locator("#preview-warning"));
+  assert.equal(await page.locator("#preview-count").textContent(), "65536 records");
+  assert.equal(await page.locator("#preview-warning").textContent(), NativeRefusal(tbl2pdb, ["many.tbl"], "C.UTF-8", work));
+  await close();
+});
+
 for (const [locale, nativeLocale] of [
   ["en-US", "C.UTF-8"],
   ["ja-JP", "ja_JP.UTF-8"],
@@ -160,6 +193,11 @@ for (const [locale, nativeLocale] of [
   test(`refusals say what the programs say, in ${locale}`, async () => {
     const { page, close } = await OpenPage(locale);
     assert.equal(await page.locator("html").getAttribute("lang"), locale.slice(0, 2));
+
+    // Nothing to convert yet: the press is answered all the same.
+    await page.locator("#convert").click();
+    await Settled(page.locator("#convert-message"));
+    assert.equal(await page.locator("#convert-message").textContent(), locale === "en-US" ? "No list chosen" : "リストが選ばれていません");
 
     // A name from the file name is taken as it is; converting it is refused.
     const snowman = path.join(work, "☃.tbl");
@@ -174,6 +212,13 @@ for (const [locale, nativeLocale] of [
     assert.equal(await page.locator("#convert-message").textContent(), refusal);
     assert.equal(await page.locator("#convert-message").getAttribute("role"), "alert");
 
+    // An empty name, where the window does nothing, is said as tbl2pdb says it.
+    await page.locator("#db-name").fill("");
+    await page.locator("#convert").click();
+    await page.waitForFunction((refused) => document.getElementById("convert-message").textContent !== refused, refusal);
+    const empty = NativeRefusal(tbl2pdb, ["-n", "", friends], nativeLocale);
+    assert.equal(await page.locator("#convert-message").textContent(), empty);
+
     // A damaged database is refused as pdb2tbl refuses it.
     const damaged = path.join(work, "damaged.pdb");
     fs.writeFileSync(damaged, fs.readFileSync(path.join(sourceDir, "tests/data/friends.birthday.pdb")).subarray(0, 100));
@@ -186,19 +231,47 @@ for (const [locale, nativeLocale] of [
   });
 }
 
-test("the database name takes 31 bytes of code page 932 as it is typed", async () => {
+test("the database name is cut to 31 bytes of whole characters, said once, and any shorter edit is taken", async () => {
   const { page, close } = await OpenPage("en-US");
   const name = page.locator("#db-name");
-  await name.fill("");
+  const note = page.locator("#db-name-note");
+  const cutTo = (stored) => `A database name holds at most 31 bytes: it is stored as "${stored}".`;
+  // Typed, and pasted whole (one input of many characters).
+  for (const [enter, typed, stored] of [
+    ["type", "あ".repeat(16), "あ".repeat(15)],
+    ["type", "あ".repeat(15) + "ab", "あ".repeat(15) + "a"],
+    ["paste", "x".repeat(40), "x".repeat(31)],
+    ["paste", "a" + "あ".repeat(20), "a" + "あ".repeat(15)],
+  ]) {
+    await name.fill("");
+    await name.focus();
+    if (enter === "type") await page.keyboard.type(typed);
+    else await page.keyboard.insertText(typed);
+    assert.equal(await name.inputValue(), stored, `${enter} ${typed}`);
+    assert.equal(await note.textContent(), cutTo(stored), `${enter} ${typed}`);
+  }
+  await page.keyboard.press("Backspace");
+  assert.equal(await name.inputValue(), "a" + "あ".repeat(14));
+  assert.equal(await note.textContent(), "");
+
+  // A name from a long file name is shown whole, as the window shows it, and can be shortened.
+  const long = path.join(work, "a-list-of-the-friends-of-the-family-2027.tbl");
+  fs.copyFileSync(friends, long);
+  await page.locator("#source-file").setInputFiles(long);
+  await Settled(name, "a-list-of-the-friends-of-the-family-2027");
+  assert.equal(await note.textContent(), cutTo("a-list-of-the-friends-of-the-fa"));
   await name.focus();
-  await page.keyboard.type("あ".repeat(16));
-  assert.equal(await name.inputValue(), "あ".repeat(15));
-  await page.keyboard.type("ab");
-  assert.equal(await name.inputValue(), "あ".repeat(15) + "a");
+  await page.keyboard.press("End");
+  await page.keyboard.press("Backspace");
+  assert.equal(await name.inputValue(), "a-list-of-the-friends-of-the-family-202");
+  const native = Native(tbl2pdb, ["-n", "a-list-of-the-friends-of-the-family-202", "-o", "friends.pdb", friends]);
+  AssertSameBytes((await Download(page, "#convert")).bytes, fs.readFileSync(path.join(native.folder, "friends.pdb")), "cut name");
+
+  // A character that code page 932 cannot hold is not taken, and the field says why.
   await name.fill("");
   await page.keyboard.type("x☃");
   assert.equal(await name.inputValue(), "x");
-  assert.equal(await page.locator("#db-name-note").textContent(), NativeRefusal(tbl2pdb, ["-n", "x☃", friends]));
+  assert.equal(await note.textContent(), NativeRefusal(tbl2pdb, ["-n", "x☃", friends]));
   await close();
 });
 
@@ -243,14 +316,14 @@ test("the keyboard alone chooses a list and converts it", async () => {
 });
 
 // As a file manager drops them: a database is read back, anything else is a list.
-async function Drop(page, file) {
+async function Drop(page, ...files) {
   const transfer = await page.evaluateHandle(
-    ({ name, bytes }) => {
-      const dropped = new DataTransfer();
-      dropped.items.add(new File([new Uint8Array(bytes)], name));
-      return dropped;
+    (dropped) => {
+      const transfer = new DataTransfer();
+      for (const { name, bytes } of dropped) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      return transfer;
     },
-    { name: path.basename(file), bytes: [...fs.readFileSync(file)] },
+    files.map((file) => ({ name: path.basename(file), bytes: [...fs.readFileSync(file)] })),
   );
   await page.dispatchEvent("main", "drop", { dataTransfer: transfer });
 }
@@ -268,6 +341,79 @@ test("a list and a database dropped on the page are taken as if chosen", async (
   assert.equal(await page.locator("#pdb-info").textContent(), Native(pdb2tbl, ["--info", database]).stdout);
   // The list chosen before stays.
   assert.equal(await page.locator("#source-name").inputValue(), "friends.tbl");
+  await close();
+});
+
+test("files dropped together: one list and one database are taken, the others named", async () => {
+  const { page, close } = await OpenPage("en-US");
+  const database = path.join(sourceDir, "tests/data/friends.anniversary.pdb");
+  const other = path.join(sourceDir, "tests/data/zero_bytes.tbl");
+  await Drop(page, database, friends);
+  await Settled(page.locator("#source-name"), "friends.tbl");
+  await Settled(page.locator("#pdb-name"), "friends.anniversary.pdb");
+  assert.equal(await page.locator("#pdb-count").textContent(), "8 records");
+  assert.equal(await page.locator("#drop-message").textContent(), "");
+  await Drop(page, other, friends, database, path.join(sourceDir, "tests/data/friends.birthday.pdb"));
+  await Settled(page.locator("#source-name"), "zero_bytes.tbl");
+  assert.equal(
+    await page.locator("#drop-message").textContent(),
+    "One list and one database are taken at a time; not taken: friends.tbl, friends.birthday.pdb",
+  );
+  await close();
+});
+
+test("a double click converts once; a press while a list is still being read waits for it", async () => {
+  const { page, close } = await OpenPage("en-US");
+  const downloads = [];
+  page.on("download", (download) => downloads.push(download.suggestedFilename()));
+  await page.locator("#source-file").setInputFiles(friends);
+  await Settled(page.locator("#source-name"), "friends.tbl");
+  await page.locator("#convert").dblclick();
+  await page.getByRole("status").filter({ hasText: "wrote" }).waitFor();
+  await page.waitForTimeout(1500);
+  assert.deepEqual(downloads, ["friends.pdb"]);
+  // Chosen and pressed at once: the download is of the list just chosen.
+  const other = path.join(work, "other.tbl");
+  fs.copyFileSync(friends, other);
+  await page.locator("#source-file").setInputFiles(other);
+  const downloaded = await Download(page, "#convert");
+  assert.equal(downloaded.name, "other.pdb");
+  await close();
+});
+
+// Chromium drops a frame's eleventh download within a second, silently: a
+// quick run of choices and presses once lost one press in eleven.
+test("every press of convert ends in a download, 200 lists in a row", { timeout: 180000 }, async () => {
+  const { page, close } = await OpenPage("en-US");
+  const folder = fs.mkdtempSync(path.join(work, "lists-"));
+  const missed = [];
+  for (let i = 0; i < 200; ++i) {
+    const list = path.join(folder, `list${i}.tbl`);
+    fs.writeFileSync(list, `2000/01/${String((i % 28) + 1).padStart(2, "0")} xx Name${i}\n`.repeat(1 + (i % 5)));
+    await page.locator("#source-file").setInputFiles(list);
+    const download = page.waitForEvent("download", { timeout: 5000 }).catch(() => null);
+    await page.locator("#convert").click();
+    const name = (await download)?.suggestedFilename();
+    if (name !== `list${i}.pdb`) missed.push(`${i}: ${name}`);
+  }
+  assert.deepEqual(missed, []);
+  await close();
+});
+
+test("a large list shows the busy caption while it is read, and the idle one after", async () => {
+  const { page, close } = await OpenPage("en-US");
+  await page.evaluate(() => {
+    window.captions = [];
+    new MutationObserver(() => window.captions.push(document.getElementById("status").textContent)).observe(
+      document.getElementById("status"),
+      { childList: true, characterData: true, subtree: true },
+    );
+  });
+  const large = path.join(work, "large.tbl");
+  fs.writeFileSync(large, "# a comment line that the line rules pass over, as long lists hold many\n".repeat(400000));
+  await page.locator("#source-file").setInputFiles(large);
+  await Settled(page.locator("#preview-count"));
+  assert.deepEqual(await page.evaluate(() => window.captions), ["Now Processing...", "Free software by the Korvel team"]);
   await close();
 });
 
@@ -304,9 +450,197 @@ for (const [what, viewport] of [
     await Settled(page.locator("#source-name"), "friends.tbl");
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `${overflow} px too wide`);
-    if (screenshots && viewport.width === 320) {
-      await page.screenshot({ path: path.join(screenshots, "page-phone.png"), fullPage: true });
+    await close();
+  });
+}
+
+// The window's texts as they stand in Japanese; English words for them from
+// the catalogue on an English page.
+for (const [locale, words] of [
+  ["ja-JP", ["変換元", "選択...", "データの種類", "誕生日データ", "記念日データ", "その他のデータ", "PalmでのDB名", "出力ファイル名(Win上)", "変換実行"]],
+  ["en-US", ["Source list", "Choose...", "Kind of data", "Birthdays", "Anniversaries", "Other data", "Database name on the Palm", "Output file name", "Convert"]],
+]) {
+  test(`the window's labels and buttons are in the page's language, ${locale}`, async () => {
+    const { page, close } = await OpenPage(locale);
+    const [source, choose, kind, birthdays, anniversaries, other, databaseName, outputName, convert] = words;
+    assert.equal(await page.getByLabel(source).getAttribute("id"), "source-name");
+    assert.equal(await page.getByRole("button", { name: choose, exact: true }).count(), 2);
+    assert.equal(await page.getByRole("group", { name: kind }).count(), 1);
+    assert.equal(await page.getByRole("radio", { name: birthdays }).isChecked(), true);
+    assert.equal(await page.getByRole("radio", { name: anniversaries }).isChecked(), false);
+    assert.equal(await page.getByRole("radio", { name: other }).isDisabled(), true);
+    assert.equal(await page.getByLabel(databaseName).inputValue(), "Korvel_DefultDat");
+    assert.equal(await page.getByLabel(outputName).inputValue(), "korvel_default.pdb");
+    assert.equal(await page.getByRole("button", { name: convert, exact: true }).getAttribute("id"), "convert");
+    // No part keeps a language of its own that its text no longer has (the
+    // status line's caption is English in both).
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("section [lang]")].map((e) => e.id)), ["status"]);
+    await close();
+  });
+}
+
+// Chromium's accessibility tree, as a screen reader is given it: each node's
+// role, name, live setting and the id of its element.
+async function AccessibilityTree(page) {
+  const session = await page.context().newCDPSession(page);
+  const { nodes } = await session.send("Accessibility.getFullAXTree");
+  const property = (node, name) => node.properties?.find((p) => p.name === name)?.value.value;
+  const tree = [];
+  for (const node of nodes.filter((n) => !n.ignored && n.backendDOMNodeId)) {
+    const { node: element } = await session.send("DOM.describeNode", { backendNodeId: node.backendDOMNodeId });
+    const attributes = element.attributes || [];
+    const id = attributes[attributes.indexOf("id") + 1];
+    tree.push({ role: node.role?.value, name: node.name?.value, live: property(node, "live"), id: attributes.includes("id") ? id : "" });
+  }
+  await session.detach();
+  return tree;
+}
+
+test("messages, counts and the status line are live regions before anything is said; controls are named", async () => {
+  const { page, close } = await OpenPage("en-US");
+  const liveRegions = async () =>
+    (await AccessibilityTree(page)).filter((node) => node.live && node.id).map(({ id, live }) => `${id} ${live}`);
+  const regions = ["status polite", "drop-message polite", "convert-message assertive", "convert-result polite", "preview-count polite"];
+  for (const region of regions) assert.ok((await liveRegions()).includes(region), region);
+
+  await page.locator("#source-file").setInputFiles(friends);
+  await Settled(page.locator("#source-name"), "friends.tbl");
+  await Download(page, "#convert");
+  const tree = await AccessibilityTree(page);
+  const result = tree.find((node) => node.id === "convert-result");
+  assert.deepEqual([result.role, result.live], ["status", "polite"]);
+  const said = await page.locator("#convert-result").textContent();
+  assert.ok(tree.some((node) => node.role === "StaticText" && node.name === said), `"${said}" is not in the tree`);
+  for (const [role, name] of [
+    ["button", "Choose..."],
+    ["textbox", "Database name on the Palm"],
+    ["textbox", "Output file name"],
+    ["button", "Convert"],
+    ["radio", "Birthdays"],
+    ["region", "Records to be written"],
+  ]) {
+    assert.ok(tree.some((node) => node.role === role && node.name === name), `${role} "${name}"`);
+  }
+  await close();
+});
+
+// axe-core in the page, run through the driver (the page's own policy would
+// refuse an added script). Every part of the page filled in: a list previewed,
+// a database read back with its downloads.
+const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+async function FilledPage(locale, viewport, colorScheme) {
+  const opened = await OpenPage(locale, viewport, colorScheme);
+  await opened.page.locator("#source-file").setInputFiles(friends);
+  await Settled(opened.page.locator("#source-name"), "friends.tbl");
+  await opened.page.locator("#pdb-file").setInputFiles(path.join(sourceDir, "tests/data/friends.birthday.pdb"));
+  await Settled(opened.page.locator("#pdb-info"));
+  return opened;
+}
+
+for (const locale of ["en-US", "ja-JP"]) {
+  for (const colorScheme of ["light", "dark"]) {
+    for (const viewport of [{ width: 1280, height: 900 }, { width: 320, height: 700 }]) {
+      test(`axe-core finds nothing to mend, ${locale}, ${colorScheme}, ${viewport.width} px`, async () => {
+        const { page, close } = await FilledPage(locale, viewport, colorScheme);
+        await page.evaluate(axeSource);
+        const results = await page.evaluate(() =>
+          window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21aa", "wcag22aa", "best-practice"] } }),
+        );
+        const described = (items) => items.map((item) => `${item.id}: ${item.nodes.map((node) => node.target.join(" ")).join(", ")}`);
+        assert.deepEqual(described(results.violations), []);
+        assert.deepEqual(described(results.incomplete), []);
+        await close();
+      });
+    }
+  }
+}
+
+// WCAG's contrast ratio of two colours as the browser computes them ("rgb(r, g, b)").
+function Contrast(first, second) {
+  const luminance = (color) => {
+    const [r, g, b] = color.match(/\d+(\.\d+)?/g).slice(0, 3).map((c) => {
+      const s = Number(c) / 255;
+      return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+for (const colorScheme of ["light", "dark"]) {
+  test(`the focus ring and the status line's edge stand out, ${colorScheme}`, async () => {
+    const { page, close } = await OpenPage("en-US", undefined, colorScheme);
+    await TabTo(page, "choose-list");
+    const colors = await page.evaluate(() => {
+      const style = (id) => getComputedStyle(document.getElementById(id));
+      return {
+        ring: style("choose-list").outlineColor,
+        ringWidth: style("choose-list").outlineWidth,
+        box: style("convert-section").backgroundColor,
+        page: getComputedStyle(document.body).backgroundColor,
+        statusEdge: style("status").borderTopColor,
+        statusBox: style("status").backgroundColor,
+      };
+    });
+    assert.equal(colors.ringWidth, "3px");
+    assert.ok(Contrast(colors.ring, colors.box) >= 3, `focus ring ${colors.ring} on ${colors.box}`);
+    assert.ok(Contrast(colors.statusEdge, colors.box) >= 3, `status edge ${colors.statusEdge} on ${colors.box}`);
+    if (colorScheme === "dark") assert.ok(Contrast(colors.page, "rgb(255, 255, 255)") > 10, `a dark page: ${colors.page}`);
+    if (screenshots && colorScheme === "dark") {
+      await page.locator("#source-file").setInputFiles(friends);
+      await Settled(page.locator("#source-name"), "friends.tbl");
+      await page.screenshot({ path: path.join(screenshots, "page-dark.png"), fullPage: true });
     }
     await close();
   });
 }
+
+test("at 320 px nothing is cut or crowded: names whole, the header's columns in line", async () => {
+  for (const locale of ["ja-JP", "en-US"]) {
+    const { page, close } = await FilledPage(locale, { width: 320, height: 700 });
+    const layout = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      const field = document.getElementById("pdb-name");
+      const info = document.getElementById("pdb-info");
+      return {
+        nameCut: field.scrollWidth > field.clientWidth,
+        // Each header line on one line of the screen: no line wrapped.
+        lineHeights: info.scrollHeight / info.textContent.trim().split("\n").length,
+        lineHeight: parseFloat(getComputedStyle(info).lineHeight) || parseFloat(getComputedStyle(info).fontSize) * 1.5,
+        gapAboveDownload: box("download-list").top - box("pdb-lines").bottom,
+        pageOverflow: document.documentElement.scrollWidth - window.innerWidth,
+      };
+    });
+    assert.equal(layout.nameCut, false, `${locale}: the database's file name is cut`);
+    assert.ok(layout.lineHeights < layout.lineHeight * 1.2, `${locale}: the header's lines wrap`);
+    assert.ok(layout.gapAboveDownload >= 8, `${locale}: the download button touches the records`);
+    assert.ok(layout.pageOverflow <= 0, `${locale}: ${layout.pageOverflow} px too wide`);
+    if (screenshots) await page.screenshot({ path: path.join(screenshots, `page-phone-${locale.slice(0, 2)}.png`), fullPage: true });
+    await close();
+  }
+});
+
+test("for use offline: the release, a UTF-8 read-back as pdb2tbl writes it, a print style, how to keep the page", async () => {
+  const { page, close } = await FilledPage("en-US");
+  const version = fs.readFileSync(path.join(sourceDir, "CMakeLists.txt"), "utf8").match(/project\([^)]* VERSION ([0-9.]+)/)[1];
+  assert.equal(await page.locator("footer").getByText(`korvel-converter ${version}`).count(), 1);
+  assert.match(await page.locator("#keep-page").textContent(), /save this page/);
+
+  const database = path.join(sourceDir, "tests/data/friends.birthday.pdb");
+  const list = Native(pdb2tbl, ["-e", "utf-8", "-o", "out.tbl", database]);
+  const downloaded = await Download(page, "#download-list-utf8");
+  assert.equal(downloaded.name, "friends.birthday.tbl");
+  AssertSameBytes(downloaded.bytes, fs.readFileSync(path.join(list.folder, "out.tbl")), "UTF-8 list");
+
+  // A phone's picker greys out what matches no type; a list's .tbl has none registered.
+  assert.match(await page.locator("#source-file").getAttribute("accept"), /application\/octet-stream/);
+
+  await page.emulateMedia({ media: "print" });
+  const printed = await page.evaluate(() => ({
+    buttons: [...document.querySelectorAll("button")].filter((b) => b.checkVisibility()).length,
+    previewWhole: document.getElementById("preview-lines").scrollHeight <= document.getElementById("preview-lines").clientHeight,
+  }));
+  assert.deepEqual(printed, { buttons: 0, previewWhole: true });
+  await close();
+});
