@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Makes the page one self-contained HTML file: its style, the module's script
 and the page's script inline, the module's WebAssembly gzipped as base64
-(its tables shrink to a third; the browser's DecompressionStream opens it), and a
+(its tables shrink to a third; the browser's DecompressionStream opens it;
+zopfli's gzip, some 6 % smaller than zlib's best and the same bytes on every
+run, is what keeps the page within its bound), and a
 Content-Security-Policy that allows exactly those and nothing from elsewhere.
 
   make_page.py INDEX.html PAGE.css PAGE.js MODULE.js MODULE.wasm VERSION OUT.html
@@ -10,6 +12,7 @@ import base64
 import gzip
 import hashlib
 import re
+import subprocess
 import sys
 
 MAX_BYTES = 250 * 1024
@@ -28,7 +31,11 @@ def without_comments(source, comment):
     return "\n".join(line for line in lines if line) + "\n"
 
 
-def make_page(index, style, page_script, module_script, wasm, version):
+def gzipped_file(path):
+    return subprocess.run(["zopfli", "--gzip", "-c", path], check=True, stdout=subprocess.PIPE).stdout
+
+
+def make_page(index, style, page_script, module_script, wasm_gzipped, version):
     style = without_comments(style, re.compile(r"/\*.*?\*/", re.S))
     page_script = without_comments(page_script, re.compile(r"^\s*//.*$", re.M))
     script = module_script.strip() + "\n" + page_script.strip() + "\n"
@@ -46,7 +53,7 @@ def make_page(index, style, page_script, module_script, wasm, version):
         "form-action 'none'",
     ])
     page = index
-    for marker, value in (("@CSP@", policy), ("@STYLE@", style), ("@WASM@", base64.b64encode(gzip.compress(wasm, 9, mtime=0)).decode("ascii")),
+    for marker, value in (("@CSP@", policy), ("@STYLE@", style), ("@WASM@", base64.b64encode(wasm_gzipped).decode("ascii")),
                           ("@SCRIPT@", script), ("@VERSION@", version)):
         page = page.replace(marker, value)
     return page
@@ -75,8 +82,8 @@ def main(args):
         with open(path, encoding="utf-8") as text:
             return text.read()
 
-    with open(wasm_path, "rb") as wasm:
-        page = make_page(read(index_path), read(style_path), read(page_path), read(module_path), wasm.read(), version)
+    page = make_page(read(index_path), read(style_path), read(page_path), read(module_path), gzipped_file(wasm_path),
+                     version)
     with open(out_path, "w", encoding="utf-8") as out:
         out.write(page)
     return 0
