@@ -100,6 +100,21 @@ std::vector<std::string> ExpandWildcards(std::string_view operand) {
 
 bool IsConsole(std::FILE* stream) { return ConsoleOf(stream) != nullptr; }
 
+namespace {
+
+// user32 is loaded only for the box: the command-line programs, which share
+// this file, start without it and the libraries it brings.
+bool ShowInformationBox(const std::wstring& text, const std::wstring& caption) {
+  using MessageBoxFunction = decltype(&::MessageBoxW);
+  const HMODULE user32 = ::LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const FARPROC found = user32 ? ::GetProcAddress(user32, "MessageBoxW") : nullptr;
+  if (!found) return false;
+  const auto messageBox = reinterpret_cast<MessageBoxFunction>(reinterpret_cast<void (*)()>(found));
+  return messageBox(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION) != 0;
+}
+
+}  // namespace
+
 bool WriteFromWindowProgram(std::string_view utf8, std::string_view caption) {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   bool attached = false;
@@ -112,7 +127,7 @@ bool WriteFromWindowProgram(std::string_view utf8, std::string_view caption) {
   }
   if (out == INVALID_HANDLE_VALUE) {
     // Started from the desktop: no console to answer on.
-    return ::MessageBoxW(nullptr, Wide(utf8).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONINFORMATION) != 0;
+    return ShowInformationBox(Wide(utf8), Wide(caption));
   }
   DWORD mode = 0;
   DWORD written = 0;

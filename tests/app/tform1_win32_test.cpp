@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/messages/messages.h"
 #include "tests/app/tform1_fixture.h"
+#include "vcl/win32/Win32Testing.h"
 
 namespace {
 
@@ -48,6 +50,37 @@ TEST_F(TForm1Test, AShortNameGivesTheNamesOfTheLongOne) {
   EXPECT_EQ(form->Edit1->Text(), *nextFileName);
   EXPECT_EQ(form->Edit2->Text(), String("友達の誕生日"));
   EXPECT_EQ(form->Edit3->Text(), String("友達の誕生日.pdb"));
+}
+
+// Moved to a second screen of another scale, the window is laid out and drawn
+// anew at that scale, where the system puts it, instead of being stretched.
+TEST_F(TForm1Test, OnAScreenOfAnotherScaleTheLayoutAndFontFollowIt) {
+  const int startDpi = vcl::testing::LookOf(*form).dpi;
+  std::vector<std::pair<const vcl::TControl*, vcl::testing::Rect>> designed;
+  for (int index = 0; index < form->ComponentCount(); ++index) {
+    if (const auto* control = dynamic_cast<const vcl::TControl*>(form->Components(index))) {
+      designed.emplace_back(control, vcl::testing::BoundsOf(*control));
+    }
+  }
+  ASSERT_EQ(designed.size(), 14U);
+  for (const int dpi : {192, 120, startDpi}) {
+    vcl::testing::MoveToScreenAtDpi(*form, dpi, 200 + dpi, 40);
+    const vcl::testing::FormLook look = vcl::testing::LookOf(*form);
+    EXPECT_EQ(look.dpi, dpi);
+    EXPECT_EQ(look.clientWidth, 285) << dpi;
+    EXPECT_EQ(look.clientHeight, 185) << dpi;
+    EXPECT_EQ(look.fontPixelHeight, 12) << dpi;
+    const vcl::testing::Rect frame = vcl::testing::FramePixelsOf(*form);
+    EXPECT_EQ(frame.left, 200 + dpi);
+    EXPECT_EQ(frame.top, 40);
+    for (const auto& [control, bounds] : designed) {
+      const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
+      EXPECT_EQ(
+          vcl::testing::PixelBoundsOf(*control),
+          (vcl::testing::Rect{scaled(bounds.left), scaled(bounds.top), scaled(bounds.width), scaled(bounds.height)}))
+          << control->Name() << " at " << dpi << " DPI";
+    }
+  }
 }
 
 // The error box's Japanese calls a directory a folder, as Windows does.

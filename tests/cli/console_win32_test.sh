@@ -23,12 +23,14 @@ refused() { # OUTPUT MESSAGE
   command="$(printf '%q ' "${@:3}" "$program" -v -o "$output" friends.tbl) 2>$(printf %q "$work/err")"
   shown=$(cd "$work/run" && script -qec "$command" /dev/null) || status=$?
   [[ $status == 1 ]] || fail "exit status $status, not 1"
-  [[ $(cat "$work/err") == "tbl2pdb: error: $2" ]] || fail "said: $(cat "$work/err")"
+  [[ $(cat "$work/err") == "$month"$'\n'"tbl2pdb: error: $2" ]] || fail "said: $(cat "$work/err")"
   # The header's type and creator, had any of the database reached the screen.
   [[ $shown != *BthDKorv* ]] || fail "the database reached the console"
   [[ $(ls -A "$work/run") == friends.tbl ]] || fail "the folder holds: $(ls -A "$work/run")"
 }
 
+# -v tells of the fixture's 1999/13/00 as it reads the list, before the output is refused.
+month='tbl2pdb: warning: line 8 of "friends.tbl": the month of 1999/13/00 is not 1 to 12; the handheld will show the date wrong'
 terminal='will not write the database to a terminal ("%s"); give an output file with -o FILE'
 # shellcheck disable=SC2059
 for output in - CONOUT\$; do refused "$output" "$(printf "$terminal" "$output")" "$@"; done

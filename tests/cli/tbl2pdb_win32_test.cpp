@@ -44,6 +44,12 @@ struct CliResult {
   std::string err;
 };
 
+// What --list and -v say of friends.tbl's line 8, 1999/13/00, the file shown as `shown`.
+std::string MonthWarning(const std::string& shown) {
+  return "tbl2pdb: warning: line 8 of \"" + shown +
+         "\": the month of 1999/13/00 is not 1 to 12; the handheld will show the date wrong\n";
+}
+
 class Tbl2PdbWindowsTest : public ::testing::Test {
  protected:
   CliResult Tbl2Pdb(const std::vector<std::string>& args, const fs::path& input = {}) {
@@ -142,7 +148,8 @@ TEST_F(Tbl2PdbWindowsTest, EveryTextOfTheUsersIsShownEscaped) {
   } cases[] = {
       {{"-v", "-n", "A\x1b[31mRED\a", "-o", "n.pdb", "friends.tbl"},
        "",
-       "read friends.tbl as code page 932 (Shift-JIS)\nwrote n.pdb: 8 records, database A\\x1B[31mRED\\x07\n"},
+       MonthWarning("friends.tbl") +
+           "read friends.tbl as code page 932 (Shift-JIS)\nwrote n.pdb: 8 records, database A\\x1B[31mRED\\x07\n"},
       {{"-k", "\x1b[2J", "friends.tbl"},
        "",
        "tbl2pdb: error: unknown kind \"\\x1B[2J\" (use birthday or anniversary)\n" + tryHelp},
@@ -170,9 +177,12 @@ TEST_F(Tbl2PdbWindowsTest, WildcardsNameTheFilesTheyMatch) {
   CliResult run = Tbl2Pdb({"-v", "fr*.tbl", "sub\\友?.tbl"});
   EXPECT_EQ(run.exitCode, 0U) << run.err;
   EXPECT_EQ(run.err,
-            "read FR1.TBL as code page 932 (Shift-JIS)\nwrote FR1.pdb: 8 records, database FR1\n"
-            "read fr2.tbl as code page 932 (Shift-JIS)\nwrote fr2.pdb: 8 records, database fr2\n"
-            "read sub\\友1.tbl as code page 932 (Shift-JIS)\nwrote sub\\友1.pdb: 8 records, database 友1\n");
+            MonthWarning("FR1.TBL") +
+                "read FR1.TBL as code page 932 (Shift-JIS)\nwrote FR1.pdb: 8 records, database FR1\n" +
+                MonthWarning("fr2.tbl") +
+                "read fr2.tbl as code page 932 (Shift-JIS)\nwrote fr2.pdb: 8 records, database fr2\n" +
+                MonthWarning("sub\\友1.tbl") +
+                "read sub\\友1.tbl as code page 932 (Shift-JIS)\nwrote sub\\友1.pdb: 8 records, database 友1\n");
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb").substr(32), ReadFile(dir.path() / "fr2.pdb").substr(32)));
   EXPECT_TRUE(fs::exists(dir.path() / "FR1.pdb"));
   EXPECT_TRUE(fs::exists(dir.path() / "sub" / Utf8Path("友1.pdb")));
@@ -249,7 +259,7 @@ TEST_F(Tbl2PdbWindowsTest, DeviceNamesAreRefusedExceptABareNul) {
                                    "nul.tar.gz", "COM¹.pdb", "sub\\con.tbl", "sub/LPT1"}) {
     const CliResult run = Tbl2Pdb({"-v", "-o", output, "friends.tbl"});
     EXPECT_EQ(run.exitCode, 1U) << output;
-    EXPECT_EQ(run.err, "tbl2pdb: error: the output file \"" + output + kDeviceNameError);
+    EXPECT_EQ(run.err, MonthWarning("friends.tbl") + "tbl2pdb: error: the output file \"" + output + kDeviceNameError);
     EXPECT_EQ(run.out, "") << output;
     EXPECT_EQ(dir.Names(), names) << output;
     EXPECT_TRUE(fs::is_empty(dir.path() / "sub")) << output;
@@ -279,8 +289,8 @@ TEST_F(Tbl2PdbWindowsTest, NamesEndingInDotsOrSpacesAreReportedAsStored) {
   for (const auto& [given, stored] : {std::pair{"dot.", "dot"}, {"two. . ", "two"}, {"sub\\three..", "sub\\three"}}) {
     const CliResult run = Tbl2Pdb({"-v", "-o", given, "friends.tbl"});
     EXPECT_EQ(run.exitCode, 0U) << given << ": " << run.err;
-    EXPECT_EQ(run.err,
-              "read friends.tbl as code page 932 (Shift-JIS)\nwrote "s + stored + ": 8 records, database friends\n");
+    EXPECT_EQ(run.err, MonthWarning("friends.tbl") + "read friends.tbl as code page 932 (Shift-JIS)\nwrote " + stored +
+                           ": 8 records, database friends\n");
     EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir.path() / stored))) << given;
   }
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dot", "friends.tbl", "sub", "two"}));
@@ -306,8 +316,9 @@ TEST_F(Tbl2PdbWindowsTest, NamesComeFromTheLongNameOfAShortOne) {
   EXPECT_EQ(run.exitCode, 0U) << run.err;
   const std::u8string shownFolder = shortFolder.u8string();
   const std::string shown(shownFolder.begin(), shownFolder.end());
-  EXPECT_EQ(run.err, "read " + std::string(given.begin(), given.end()) + " as code page 932 (Shift-JIS)\nwrote " +
-                         shown + "\\友達.pdb: 8 records, database 友達\n");
+  EXPECT_EQ(run.err, MonthWarning(std::string(given.begin(), given.end())) + "read " +
+                         std::string(given.begin(), given.end()) + " as code page 932 (Shift-JIS)\nwrote " + shown +
+                         "\\友達.pdb: 8 records, database 友達\n");
   std::string expected = ReadDataFile("friends.birthday.pdb");
   expected.replace(0, 8, "\x97\x46\x92\x42\0\0\0\0"s);
   EXPECT_TRUE(SameBytes(expected, ReadFile(folder / Utf8Path("友達.pdb"))));
@@ -401,6 +412,10 @@ TEST_F(Tbl2PdbWindowsTest, ProgramsCarryTheirVersionAndAManifest) {
         << program;
     if (name == "korvel-converter") {
       EXPECT_EQ(IconSizes(program, L"MAINICON"), (std::vector<int>{16, 24, 32, 48, 256}));
+      // Aware of each screen's DPI, so that a second screen of another scale does not stretch it.
+      EXPECT_NE(ManifestOf(program).find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                                         "WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>"),
+                std::string::npos);
     }
   }
 }
@@ -439,6 +454,8 @@ TEST_F(Tbl2PdbWindowsTest, FailuresNameTheFileAndWindowsReason) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"lists"}, "cannot read the source list \"lists\": Is a directory"},
       {{"nope.tbl"}, "cannot open the source list \"nope.tbl\": " + SystemReason(ERROR_FILE_NOT_FOUND)},
+      // No file name to take the database name from: what Windows says of the path comes first.
+      {{"friends.tbl\\"}, "cannot open the source list \"friends.tbl\\\": " + SystemReason(ERROR_INVALID_NAME)},
       {{"-o", "lists", "friends.tbl"}, "cannot create the output file \"lists\": Is a directory"},
       {{"-o", "nothere\\x.pdb", "friends.tbl"},
        "cannot create the output file \"nothere\\x.pdb\": " + SystemReason(ERROR_PATH_NOT_FOUND)},
@@ -502,11 +519,13 @@ TEST_F(Tbl2PdbWindowsTest, ListsInUtf8AndUtf16AsTheShiftJisList) {
 
   CliResult run = Tbl2Pdb({"-v", "-n", "friends", "utf8.tbl"});
   EXPECT_EQ(run.exitCode, 0U) << run.err;
-  EXPECT_EQ(run.err, "read utf8.tbl as UTF-8 with a byte-order mark\nwrote utf8.pdb: 8 records, database friends\n");
+  EXPECT_EQ(run.err,
+            MonthWarning("utf8.tbl") +
+                "read utf8.tbl as UTF-8 with a byte-order mark\nwrote utf8.pdb: 8 records, database friends\n");
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir.path() / "utf8.pdb")));
   run = Tbl2Pdb({"-v", "-n", "friends", "-o", "-", "-"}, capture.path() / "utf16.tbl");
   EXPECT_EQ(run.exitCode, 0U) << run.err;
-  EXPECT_EQ(run.err, "read - as UTF-16 little-endian\nwrote -: 8 records, database friends\n");
+  EXPECT_EQ(run.err, MonthWarning("-") + "read - as UTF-16 little-endian\nwrote -: 8 records, database friends\n");
   EXPECT_TRUE(SameBytes(expected, run.out));
 
   run = Run(KORVEL_PDB2TBL, {"-e", "utf-8", "-o", "back.tbl", "utf8.pdb"});

@@ -3,6 +3,10 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <stdexcept>
 
 #include "vcl/Dialogs.h"
 #include "vcl/win32/Win32Native.h"
@@ -42,6 +46,24 @@ class Win32Application : public native::Application {
   }
   // The system's dialogs and buttons speak the user's display language already.
   void SetLanguage(const String&) override {}
+  // From the command line as the system holds it, in UTF-16: main's are in
+  // the ANSI code page, which may not hold a Japanese name. Most starts have
+  // none, and shell32, which parses them, is loaded only for those that have.
+  std::vector<String> Arguments() const override {
+    if (__argc <= 1) return {};
+    static const auto parse = SystemFunction<decltype(&::CommandLineToArgvW)>(L"shell32.dll", "CommandLineToArgvW");
+    if (!parse) throw std::runtime_error("cannot load the system's parser of command lines (shell32.dll)");
+    int count = 0;
+    wchar_t** words = parse(GetCommandLineW(), &count);
+    std::vector<String> arguments;
+    for (int i = 1; words && i < count; ++i) {
+      // wchar_t is UTF-16 on Windows.
+      std::u16string word(reinterpret_cast<const char16_t*>(words[i]));
+      arguments.push_back(String(std::move(word)));
+    }
+    LocalFree(words);
+    return arguments;
+  }
 
  private:
   std::optional<TIcon> icon_;
@@ -54,6 +76,14 @@ std::u16string SystemFilter(const String& filter) {
     pairs += description.Utf16() + u'\0' + patterns.Utf16() + u'\0';
   }
   return pairs + u'\0';
+}
+
+// comdlg32 brings the shell's libraries with it: it is loaded when the dialog
+// is first asked for, not before the window shows.
+BOOL RunSystemOpenDialog(OPENFILENAMEW& dialog) {
+  static const auto open = SystemFunction<decltype(&::GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+  if (!open) throw std::runtime_error("cannot load the system's open dialog (comdlg32.dll)");
+  return open(&dialog);
 }
 
 }  // namespace
@@ -98,7 +128,7 @@ std::optional<String> RunOpenDialog(const String& filter, const String& fileName
   if (!folder.empty()) dialog.lpstrInitialDir = reinterpret_cast<const wchar_t*>(folder.c_str());
   // A name that does not exist yet is accepted; the folder becomes the current one.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-  if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+  if (!win32::RunSystemOpenDialog(dialog)) return std::nullopt;
   return String(std::u16string(file.c_str()));
 }
 

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "vcl/ExtCtrls.h"
 #include "vcl/win32/Win32Native.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"KorvelForm";
 constexpr UINT_PTR kEditSubclass = 1;
+// Sent to windows that are aware of each screen's DPI (Windows 8.1, 10 1703).
+constexpr UINT kDpiChanged = 0x02E0;
+constexpr UINT kGetDpiScaledSize = 0x02E4;
 
 COLORREF ColorOf(TColor color) {
   const auto value = static_cast<std::uint32_t>(color);
@@ -119,7 +123,24 @@ NativeClass ClassFor(native::ControlKind kind) {
   return {L"STATIC", child, 0};
 }
 
-void ApplyFont(HWND window, HFONT font) { SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
+// The files of a drop from the file manager, full paths in its order; the
+// drop is let go of. shell32, which reads drops, is loaded at the first one.
+std::vector<String> TakeDroppedFiles(HDROP drop) {
+  static const auto query = SystemFunction<decltype(&::DragQueryFileW)>(L"shell32.dll", "DragQueryFileW");
+  static const auto finish = SystemFunction<decltype(&::DragFinish)>(L"shell32.dll", "DragFinish");
+  std::vector<String> files;
+  if (!query || !finish) return files;
+  const UINT count = query(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT index = 0; index < count; ++index) {
+    std::u16string path(query(drop, index, nullptr, 0) + 1, u'\0');
+    path.resize(query(drop, index, reinterpret_cast<wchar_t*>(path.data()), static_cast<UINT>(path.size())));
+    if (!path.empty()) files.emplace_back(std::move(path));
+  }
+  finish(drop);
+  return files;
+}
+
+void SetWindowFont(HWND window, HFONT font) { SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
 
 }  // namespace
 
@@ -128,6 +149,13 @@ int ScreenDpi() {
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   return dpi > 0 ? dpi : 96;
+}
+
+int WindowDpi(HWND window) {
+  // user32 is loaded already; older Windows lack the function.
+  static const auto dpiForWindow = SystemFunction<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
+  const UINT dpi = dpiForWindow && window ? dpiForWindow(window) : 0;
+  return dpi > 0 ? static_cast<int>(dpi) : ScreenDpi();
 }
 
 String TextOf(HWND window) {
@@ -143,15 +171,27 @@ HICON LoadProgramIcon(const TIcon& icon, int metric) {
       LoadImageW(GetModuleHandleW(nullptr), Wide(icon.ResourceName()), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
-Win32Control::Win32Control(HWND window, native::ControlKind kind, int dpi, native::ControlEvents events)
-    : window_(window), kind_(kind), dpi_(dpi), events_(std::move(events)) {
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  if (events_.accepts) SetWindowSubclass(window_, EditProc, kEditSubclass, 0);
-}
+Win32Control::Win32Control(Win32Form& form, native::ControlKind kind, native::ControlEvents events)
+    : form_(form), kind_(kind), dpi_(form.Dpi()), events_(std::move(events)) {}
 
 Win32Control::~Win32Control() {
+  if (!window_) {
+    form_.Forget(*this);
+    return;
+  }
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
+}
+
+HWND Win32Control::Handle() const {
+  if (!window_) MakeWindow({0, 0, 0, 0});
+  return window_;
+}
+
+void Win32Control::MakeWindow(const Bounds& bounds) const {
+  window_ = form_.MakeChildWindow(*this, bounds, bevelStyle_);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (events_.accepts) SetWindowSubclass(window_, EditProc, kEditSubclass, 0);
 }
 
 Win32Control* Win32Control::Of(HWND window) {
@@ -159,14 +199,30 @@ Win32Control* Win32Control::Of(HWND window) {
 }
 
 void Win32Control::SetBounds(int left, int top, int width, int height) {
-  SetWindowPos(window_, nullptr, Scale(left, dpi_), Scale(top, dpi_), Scale(width, dpi_), Scale(height, dpi_),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  designed_ = {left, top, width, height};
+  Place();
+}
+
+void Win32Control::Place() const {
+  const Bounds bounds{Scale(designed_.left, dpi_), Scale(designed_.top, dpi_), Scale(designed_.width, dpi_),
+                      Scale(designed_.height, dpi_)};
+  if (!window_) {
+    MakeWindow(bounds);
+    return;
+  }
+  SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Control::SetDpi(int dpi) {
+  dpi_ = dpi;
+  Place();
 }
 
 void Win32Control::SetText(const String& text) {
-  SetWindowTextW(window_, Wide(text));
+  HWND window = Handle();
+  SetWindowTextW(window, Wide(text));
   // As after typing, the caret stands after the text.
-  if (events_.accepts) SendMessageW(window_, EM_SETSEL, text.Length(), text.Length());
+  if (events_.accepts) SendMessageW(window, EM_SETSEL, text.Length(), text.Length());
 }
 
 SIZE TextSizeIn(HWND window, const String& text) {
@@ -188,39 +244,42 @@ SIZE TextSizeIn(HWND window, const String& text) {
 
 // Rounded up, so that the scaled size again holds the whole text.
 native::TextExtent Win32Control::ExtentOfText() const {
-  const SIZE size = TextSizeIn(window_, Text());
+  const SIZE size = TextSizeIn(Handle(), Text());
   const auto unscaledUp = [this](LONG pixels) { return static_cast<int>((pixels * 96 + dpi_ - 1) / dpi_); };
   return {unscaledUp(size.cx), unscaledUp(size.cy)};
 }
 
-bool Win32Control::Checked() const { return SendMessageW(window_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Win32Control::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void Win32Control::SetChecked(bool checked) {
+  HWND window = Handle();
   if (!checked) {
-    SendMessageW(window_, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageW(window, BM_SETCHECK, BST_UNCHECKED, 0);
     return;
   }
   // As a click does: the other radio buttons of the group go out.
-  for (HWND at = window_;;) {
-    at = GetNextDlgGroupItem(GetParent(window_), at, FALSE);
-    if (!at || at == window_) break;
+  for (HWND at = window;;) {
+    at = GetNextDlgGroupItem(GetParent(window), at, FALSE);
+    if (!at || at == window) break;
     const Win32Control* other = Of(at);
     if (other && other->Kind() == native::ControlKind::RadioButton) SendMessageW(at, BM_SETCHECK, BST_UNCHECKED, 0);
   }
-  SendMessageW(window_, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
 }
 
 void Win32Control::SetBevel(TPanelBevel bevel) {
-  LONG_PTR exStyle = GetWindowLongPtrW(window_, GWL_EXSTYLE) & ~(WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME);
-  if (bevel == TPanelBevel::bvLowered) exStyle |= WS_EX_STATICEDGE;
-  if (bevel == TPanelBevel::bvRaised) exStyle |= WS_EX_DLGMODALFRAME;
-  SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle);
+  bevelStyle_ = bevel == TPanelBevel::bvLowered  ? WS_EX_STATICEDGE
+                : bevel == TPanelBevel::bvRaised ? WS_EX_DLGMODALFRAME
+                                                 : 0;
+  if (!window_) return;
+  const LONG_PTR exStyle = GetWindowLongPtrW(window_, GWL_EXSTYLE) & ~(WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME);
+  SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle | bevelStyle_);
   SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void Win32Control::Repaint() {
-  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
 Win32Form::Win32Form() : window_(nullptr), dpi_(ScreenDpi()), color_(GetSysColor(COLOR_BTNFACE)) {
@@ -238,6 +297,7 @@ Win32Form::Win32Form() : window_(nullptr), dpi_(ScreenDpi()), color_(GetSysColor
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", FormStyle(false), CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!window_) throw std::runtime_error("cannot create the form's window");
+  dpi_ = WindowDpi(window_);
 }
 
 Win32Form::~Win32Form() {
@@ -309,6 +369,32 @@ LRESULT Win32Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
       }
       break;
+    // The file manager sends a drop over any of the controls here, to the
+    // window that takes files.
+    case WM_DROPFILES: {
+      const std::vector<String> files = TakeDroppedFiles(reinterpret_cast<HDROP>(wParam));
+      if (dropped_ && !files.empty()) dropped_(files);
+      return 0;
+    }
+    // Before a move to a screen of another scale: the frame that holds the
+    // client area there, not the old frame scaled, which rounding would
+    // make a pixel too small or too large.
+    case kGetDpiScaledSize: {
+      *reinterpret_cast<SIZE*>(lParam) = FrameSize(static_cast<int>(LOWORD(wParam)));
+      return TRUE;
+    }
+    // Moved: laid out and drawn anew at the screen's scale, where the system
+    // puts it. Where its frame's parts keep another scale than the one
+    // suggested for (Wine's do), the frame then grows or shrinks to hold the
+    // client area.
+    case kDpiChanged: {
+      ChangeDpi(static_cast<int>(LOWORD(wParam)));
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      FitClientArea();
+      return 0;
+    }
     case WM_CLOSE:
       ShowWindow(window_, SW_HIDE);
       if (onClose) onClose();
@@ -339,12 +425,44 @@ void Win32Form::SetClientSize(int width, int height) {
   Resize();
 }
 
+// The frame's own parts (caption, borders) at that DPI too, where Windows
+// can say them for another DPI than the system's.
+SIZE Win32Form::FrameSize(int dpi) const {
+  static const auto adjustForDpi =
+      SystemFunction<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>(L"user32.dll", "AdjustWindowRectExForDpi");
+  RECT frame{0, 0, Scale(clientWidth_, dpi), Scale(clientHeight_, dpi)};
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
+  if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  }
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 void Win32Form::Resize() {
-  RECT frame{0, 0, Scale(clientWidth_, dpi_), Scale(clientHeight_, dpi_)};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
-  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+  const SIZE frame = FrameSize(dpi_);
+  SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void Win32Form::FitClientArea() {
+  RECT frame;
+  RECT client;
+  GetWindowRect(window_, &frame);
+  GetClientRect(window_, &client);
+  const int width = frame.right - frame.left + Scale(clientWidth_, dpi_) - client.right;
+  const int height = frame.bottom - frame.top + Scale(clientHeight_, dpi_) - client.bottom;
+  if (width == frame.right - frame.left && height == frame.bottom - frame.top) return;
+  SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Form::ChangeDpi(int dpi) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  ApplyFont();
+  for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (Win32Control* control = Win32Control::Of(child)) control->SetDpi(dpi);
+  }
 }
 
 void Win32Form::SetPosition(int left, int top) {
@@ -359,15 +477,23 @@ void Win32Form::SetColor(TColor color) {
 }
 
 void Win32Form::SetFont(const String& family, int pixelHeight, const String& substitute) {
-  const String& face = FontFamilyInstalled(family) || !FontFamilyInstalled(substitute) ? family : substitute;
-  HFONT font =
-      CreateFontW(-Scale(pixelHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(face));
+  fontFace_ = FontFamilyInstalled(family) || !FontFamilyInstalled(substitute) ? family : substitute;
+  fontPixelHeight_ = pixelHeight;
+  fontFamily_ = family;
+  ApplyFont();
+}
+
+void Win32Form::ApplyFont() {
+  if (fontFace_.IsEmpty()) return;
+  HFONT font = CreateFontW(-Scale(fontPixelHeight_, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           Wide(fontFace_));
   if (!font) return;
-  for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ApplyFont(child, font);
+  for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    SetWindowFont(child, font);
+  }
   if (font_) DeleteObject(font_);
   font_ = font;
-  fontFamily_ = family;
 }
 
 void Win32Form::SetIcon(const TIcon& icon) {
@@ -382,35 +508,64 @@ void Win32Form::SetIcon(const TIcon& icon) {
 }
 
 void Win32Form::Show() {
+  // A control never placed shows at no size, but is there to be tabbed to.
+  if (unplaced_) unplaced_->Handle();
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
 }
 
 void Win32Form::Close() { SendMessageW(window_, WM_CLOSE, 0, 0); }
 
+void Win32Form::AcceptDroppedFiles(std::function<void(const std::vector<String>& files)> dropped) {
+  dropped_ = std::move(dropped);
+  // As DragAcceptFiles does, without loading shell32 at start for it.
+  const LONG_PTR exStyle = GetWindowLongPtrW(window_, GWL_EXSTYLE) & ~LONG_PTR{WS_EX_ACCEPTFILES};
+  SetWindowLongPtrW(window_, GWL_EXSTYLE, dropped_ ? exStyle | WS_EX_ACCEPTFILES : exStyle);
+}
+
 // Controls follow each other in the stacking order, which is the tab order;
 // a group frame goes to the bottom, under the controls placed over it. A
 // control that is not a radio button after a radio button starts a new group.
+// Windows are made in the order of their controls: the window of a control
+// not placed before the next one is made comes first.
 std::unique_ptr<native::Control> Win32Form::CreateControl(native::ControlKind kind, native::ControlEvents events) {
+  if (unplaced_) unplaced_->Handle();
+  auto control = std::make_unique<Win32Control>(*this, kind, std::move(events));
+  unplaced_ = control.get();
+  return control;
+}
+
+void Win32Form::Forget(const Win32Control& control) {
+  if (unplaced_ == &control) unplaced_ = nullptr;
+}
+
+HWND Win32Form::MakeChildWindow(const Win32Control& control, const Bounds& bounds, DWORD bevelStyle) {
+  Forget(control);
+  const native::ControlKind kind = control.Kind();
   NativeClass nativeClass = ClassFor(kind);
   const bool radio = kind == native::ControlKind::RadioButton;
   const Win32Control* previous = Win32Control::Of(lastInTabOrder_);
   const bool afterRadio = previous && previous->Kind() == native::ControlKind::RadioButton;
   if (!radio || !afterRadio) nativeClass.style |= WS_GROUP;
   HWND window =
-      CreateWindowExW(nativeClass.exStyle, nativeClass.name, L"", nativeClass.style, 0, 0, 0, 0, window_,
+      CreateWindowExW(nativeClass.exStyle | bevelStyle, nativeClass.name, L"", nativeClass.style, bounds.left,
+                      bounds.top, bounds.width, bounds.height, window_,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), GetModuleHandleW(nullptr), nullptr);
   if (!window) throw std::runtime_error("cannot create a control's window");
-  auto control = std::make_unique<Win32Control>(window, kind, dpi_, std::move(events));
-  if (font_) ApplyFont(window, font_);
+  if (font_) SetWindowFont(window, font_);
+  // Moved in the stacking order only where the system did not put it already.
   if (kind == native::ControlKind::GroupFrame) {
-    SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (GetWindow(window, GW_HWNDNEXT)) {
+      SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
   } else {
-    SetWindowPos(window, lastInTabOrder_ ? lastInTabOrder_ : HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (GetWindow(window, GW_HWNDPREV) != lastInTabOrder_) {
+      SetWindowPos(window, lastInTabOrder_ ? lastInTabOrder_ : HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     lastInTabOrder_ = window;
   }
-  return control;
+  return window;
 }
 
 }  // namespace vcl::win32

@@ -3,14 +3,29 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "vcl/Native.h"
 
 namespace vcl::win32 {
 
+// A function of a system library that the program does not need at start, or
+// that older Windows lack, from the library loaded when first asked for;
+// nullptr if it cannot be.
+template <class Function>
+Function SystemFunction(const wchar_t* library, const char* name) {
+  const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const FARPROC found = module ? GetProcAddress(module, name) : nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
 // Design values are pixels at 96 DPI; the system's DPI scales them.
 int ScreenDpi();
+// The DPI of the screen the window is on (Windows 10 and later give each
+// screen its own); the system's where Windows knows one only.
+int WindowDpi(HWND window);
 inline int Scale(int designPixels, int dpi) { return MulDiv(designPixels, dpi, 96); }
 inline int Unscale(int pixels, int dpi) { return MulDiv(pixels, 96, dpi); }
 
@@ -18,14 +33,23 @@ String TextOf(HWND window);
 // A text as the system's wide-character calls take it, valid while `text` lives.
 inline const wchar_t* Wide(const String& text) { return reinterpret_cast<const wchar_t*>(text.Utf16().c_str()); }
 
-// One child window on a form, owned here: it goes before the form's window does.
+class Win32Form;
+
+// Where a control stands on its form, in the form's pixels.
+struct Bounds {
+  int left, top, width, height;
+};
+
+// One child window on a form, owned here: it goes before the form's window
+// does. The window is made when the control is first placed, at its bounds,
+// or when it is first needed otherwise.
 class Win32Control : public native::Control {
  public:
-  Win32Control(HWND window, native::ControlKind kind, int dpi, native::ControlEvents events);
+  Win32Control(Win32Form& form, native::ControlKind kind, native::ControlEvents events);
   ~Win32Control() override;
   Win32Control(const Win32Control&) = delete;
   Win32Control& operator=(const Win32Control&) = delete;
-  HWND Handle() const { return window_; }
+  HWND Handle() const;
   native::ControlKind Kind() const { return kind_; }
   int Dpi() const { return dpi_; }
   const String& Name() const { return name_; }
@@ -35,20 +59,30 @@ class Win32Control : public native::Control {
 
   void SetName(const String& name) override { name_ = name; }
   void SetBounds(int left, int top, int width, int height) override;
-  bool Enabled() const override { return IsWindowEnabled(window_) != FALSE; }
-  void SetEnabled(bool enabled) override { EnableWindow(window_, enabled); }
-  String Text() const override { return TextOf(window_); }
+  bool Enabled() const override { return IsWindowEnabled(Handle()) != FALSE; }
+  void SetEnabled(bool enabled) override { EnableWindow(Handle(), enabled); }
+  String Text() const override { return TextOf(Handle()); }
   void SetText(const String& text) override;
   native::TextExtent ExtentOfText() const override;
   bool Checked() const override;
   void SetChecked(bool checked) override;
   void SetBevel(TPanelBevel bevel) override;
   void Repaint() override;
+  // Places the control again at its bounds, scaled for `dpi`.
+  void SetDpi(int dpi);
 
  private:
-  HWND window_;
+  void MakeWindow(const Bounds& bounds) const;
+  // At its designed bounds, scaled; its window made there if not yet.
+  void Place() const;
+
+  Win32Form& form_;
+  mutable HWND window_ = nullptr;
   native::ControlKind kind_;
   int dpi_;
+  Bounds designed_{};  // as designed, at 96 DPI
+  // The bevel's extended style, kept until the window is made.
+  DWORD bevelStyle_ = 0;
   String name_;
   native::ControlEvents events_;
 };
@@ -78,13 +112,25 @@ class Win32Form : public native::Form {
   void SetIcon(const TIcon& icon) override;
   void Show() override;
   void Close() override;
+  void AcceptDroppedFiles(std::function<void(const std::vector<String>& files)> dropped) override;
   std::unique_ptr<native::Control> CreateControl(native::ControlKind kind, native::ControlEvents events) override;
+  // The window of `control`, in its place in the tab order, at `bounds`.
+  HWND MakeChildWindow(const Win32Control& control, const Bounds& bounds, DWORD bevelStyle);
+  // Said by a control that goes before its window was made.
+  void Forget(const Win32Control& control);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // The frame's size that holds the client area at `dpi`.
+  SIZE FrameSize(int dpi) const;
   void Resize();
   void RestoreFocus();
+  // Moved to a screen of another scale: the font and every control anew at it.
+  void ChangeDpi(int dpi);
+  // Sizes the frame so that the client area is the designed one at the DPI.
+  void FitClientArea();
+  void ApplyFont();
 
   HWND window_;
   int dpi_;
@@ -94,13 +140,18 @@ class Win32Form : public native::Form {
   HBRUSH brush_ = nullptr;
   HFONT font_ = nullptr;
   String fontFamily_;
+  String fontFace_;  // the family or its substitute: the one installed
+  int fontPixelHeight_ = 0;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   // The last control that is not a group frame: the next one follows it.
   HWND lastInTabOrder_ = nullptr;
+  // The last control made, while its window is not: the next one's window follows it.
+  const Win32Control* unplaced_ = nullptr;
   // The control that had the focus when the form was last active.
   HWND focused_ = nullptr;
   int nextId_ = 100;
+  std::function<void(const std::vector<String>&)> dropped_;
 };
 
 // The size `text` takes in the window's font, in the window's pixels.

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <cwchar>
@@ -9,6 +10,7 @@
 
 #include "vcl/Testing.h"
 #include "vcl/win32/Win32Native.h"
+#include "vcl/win32/Win32Testing.h"
 
 namespace vcl::testing {
 namespace {
@@ -238,6 +240,36 @@ HWND FocusedWindow(const TForm& form) {
 
 }  // namespace
 
+// As the file manager does: a DROPFILES block posted to the window under the
+// point that takes files, the control's own or one of its parents.
+void DropFiles(TControl& control, const std::vector<String>& files) {
+  HWND target = HandleOf(control);
+  while (target && !(GetWindowLongPtrW(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) target = GetParent(target);
+  if (!target) return;
+  RECT bounds;
+  GetWindowRect(HandleOf(control), &bounds);
+  POINT at{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+  ScreenToClient(target, &at);
+  std::u16string list;
+  for (const String& file : files) list += file.Utf16() + u'\0';
+  list += u'\0';
+  const std::size_t listBytes = list.size() * sizeof(char16_t);
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + listBytes);
+  if (!data) throw std::runtime_error("cannot make a drop");
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(data));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->pt = at;
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), listBytes);
+  GlobalUnlock(data);
+  // The window frees the block (DragFinish).
+  if (!PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(data), 0)) {
+    GlobalFree(data);
+    throw std::runtime_error("cannot post a drop");
+  }
+  win32::ProcessMessages();
+}
+
 void TypeIntoFocus(const TForm& form, const String& text) {
   HWND window = FocusedWindow(form);
   if (!window) return;
@@ -265,6 +297,35 @@ std::vector<String> TabChain(const TForm& form) {
     if (at == first) break;
   }
   return names;
+}
+
+void MoveToScreenAtDpi(TForm& form, int dpi, int left, int top) {
+  constexpr UINT kDpiChanged = 0x02E0;
+  constexpr UINT kGetDpiScaledSize = 0x02E4;
+  HWND window = NativeOf(form).Handle();
+  RECT frame;
+  GetWindowRect(window, &frame);
+  SIZE size{MulDiv(frame.right - frame.left, dpi, NativeOf(form).Dpi()),
+            MulDiv(frame.bottom - frame.top, dpi, NativeOf(form).Dpi())};
+  SIZE asked{};
+  if (SendMessageW(window, kGetDpiScaledSize, static_cast<WPARAM>(dpi), reinterpret_cast<LPARAM>(&asked))) size = asked;
+  RECT suggested{left, top, left + size.cx, top + size.cy};
+  SendMessageW(window, kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  win32::ProcessMessages();
+}
+
+Rect FramePixelsOf(const TForm& form) {
+  RECT frame;
+  GetWindowRect(NativeOf(form).Handle(), &frame);
+  return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+}
+
+Rect PixelBoundsOf(const TControl& control) {
+  HWND window = HandleOf(control);
+  RECT bounds;
+  GetWindowRect(window, &bounds);
+  MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&bounds), 2);
+  return {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
 class PaintLog::Watch {

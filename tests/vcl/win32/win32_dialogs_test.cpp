@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/console.h"
 #include "tests/support/test_files.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
@@ -75,24 +76,50 @@ class WhenDialogOpens {
   HHOOK hook_;
 };
 
-TEST(Win32Dialogs, ErrorBoxShowsTheMessageUnderTheTitle) {
-  vcl::Application->SetTitle("Korvel Data Converter");
+// What a message box showed, confirmed once its modal loop ran.
+struct BoxSeen {
   String caption;
   String text;
-  bool hasIcon = false;  // the error icon
+  bool showsIcon = false;
   bool hasCancel = true;
+};
+
+BoxSeen BoxOf(const std::function<void()>& open, LPCWSTR icon) {
+  BoxSeen seen;
   const WhenDialogOpens answer([&](HWND box) {
-    caption = TextOf(box);
-    text = TextOf(GetDlgItem(box, 0xFFFF));
-    hasIcon = ShowsIcon(box, LoadIconW(nullptr, IDI_ERROR));
-    hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+    seen = {TextOf(box), TextOf(GetDlgItem(box, 0xFFFF)), ShowsIcon(box, LoadIconW(nullptr, icon)),
+            GetDlgItem(box, IDCANCEL) != nullptr};
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  vcl::Application->ShowException(std::runtime_error("cannot open the source list \"a.tbl\""));
-  EXPECT_EQ(caption, String("Korvel Data Converter"));
-  EXPECT_EQ(text, String("cannot open the source list \"a.tbl\""));
-  EXPECT_TRUE(hasIcon);
-  EXPECT_FALSE(hasCancel);
+  open();
+  return seen;
+}
+
+TEST(Win32Dialogs, ErrorBoxShowsTheMessageUnderTheTitle) {
+  vcl::Application->SetTitle("Korvel Data Converter");
+  const BoxSeen seen = BoxOf(
+      [] { vcl::Application->ShowException(std::runtime_error("cannot open the source list \"a.tbl\"")); }, IDI_ERROR);
+  EXPECT_EQ(seen.caption, String("Korvel Data Converter"));
+  EXPECT_EQ(seen.text, String("cannot open the source list \"a.tbl\""));
+  EXPECT_TRUE(seen.showsIcon);
+  EXPECT_FALSE(seen.hasCancel);
+}
+
+// Started from the desktop, the window program has no console to answer
+// --version on: the answer comes in a box, from user32 loaded for it.
+TEST(Win32Dialogs, AnswerWithoutAConsoleComesInAnInformationBox) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+  bool written = false;
+  const BoxSeen seen =
+      BoxOf([&] { written = korvel::cli::WriteFromWindowProgram("korvel-converter 1.0.0\n", "Korvel Data Converter"); },
+            IDI_INFORMATION);
+  SetStdHandle(STD_OUTPUT_HANDLE, out);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(seen.caption, String("Korvel Data Converter"));
+  EXPECT_EQ(seen.text, String("korvel-converter 1.0.0\n"));
+  EXPECT_TRUE(seen.showsIcon);
+  EXPECT_FALSE(seen.hasCancel);
 }
 
 // Characters of `text` that the font `control` draws in has no glyph for.
