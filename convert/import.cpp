@@ -6,7 +6,10 @@
 #include <utility>
 
 #include "convert/cp932.h"
+#include "convert/encoding.h"
 #include "convert/error.h"
+#include "convert/format/csv.h"
+#include "convert/format/icalendar.h"
 #include "convert/format/list_writer.h"
 #include "convert/format/vcard.h"
 
@@ -15,7 +18,6 @@ namespace {
 
 using messages::Msg;
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kIdeographicSpaceUtf8 = "\xE3\x80\x80";
 constexpr std::string_view kIdeographicSpaceCp932 = "\x81\x40";
 
@@ -64,21 +66,66 @@ std::string WithSpacesReplaced(std::string_view name, bool cp932, SpaceChoice sp
   return out;
 }
 
+bool IsDateByte(char byte) { return (byte >= '0' && byte <= '9') || byte == '?'; }
+
+// A line of a list: a record line with no comma, or a date in columns 0 to 9
+// and then a space or tab before its text, or the end of the line. A CSV
+// line has a comma there.
+bool IsListShaped(std::string_view line) {
+  if (line.empty() || !IsDateByte(line[0])) return false;
+  if (line.find(',') == std::string_view::npos) return true;
+  constexpr std::size_t kDateBytes = 10;
+  if (line.size() < kDateBytes) return false;
+  for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!IsDateByte(line[i])) return false;
+  }
+  return line.size() == kDateBytes || line[kDateBytes] == ' ' || line[kDateBytes] == '\t' || line[kDateBytes] == '\r' ||
+         line[kDateBytes] == '\n';
+}
+
+// Lines that begin inside a quoted CSV field (a note's) are not looked at.
+bool HoldsListLine(std::string_view head) {
+  bool quoted = false;
+  for (std::size_t start = 0; start < head.size();) {
+    const std::size_t end = std::min(head.find('\n', start), head.size());
+    const std::string_view line = head.substr(start, end + 1 - start);
+    if (!quoted && IsListShaped(line)) return true;
+    quoted = (std::count(line.begin(), line.end(), '"') % 2 == 1) != quoted;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
-SourceFormat DetectSourceFormat(std::string_view head, const std::filesystem::path&, FormatChoice choice) {
+bool NamedAsCsv(const std::filesystem::path& path) {
+  const std::u8string extension = path.extension().u8string();
+  return extension.size() == 4 && StartsWithIgnoringCase(std::string(extension.begin(), extension.end()), ".CSV");
+}
+
+SourceFormat DetectSourceFormat(std::string_view head, const std::filesystem::path& path, FormatChoice choice) {
   switch (choice) {
     case FormatChoice::List:
       return SourceFormat::List;
     case FormatChoice::Vcard:
       return SourceFormat::Vcard;
+    case FormatChoice::Icalendar:
+      return SourceFormat::Icalendar;
+    case FormatChoice::Csv:
+      return SourceFormat::Csv;
     case FormatChoice::Auto:
       break;
   }
   if (head.starts_with(kUtf8Mark)) head.remove_prefix(kUtf8Mark.size());
   while (!head.empty() && (head.front() == '\r' || head.front() == '\n')) head.remove_prefix(1);
   if (StartsWithIgnoringCase(head, "BEGIN:VCARD")) return SourceFormat::Vcard;
-  return SourceFormat::List;
+  if (StartsWithIgnoringCase(head, "BEGIN:VCALENDAR")) return SourceFormat::Icalendar;
+  if (HoldsListLine(head)) return SourceFormat::List;
+  // No export writes CSV in UTF-16; a list may be.
+  const ListEncoding encoding = DetectEncoding(head, false).encoding;
+  if (encoding == ListEncoding::Utf16LittleEndian || encoding == ListEncoding::Utf16BigEndian)
+    return SourceFormat::List;
+  return CsvDateHeaderColumns(head) > 0 || NamedAsCsv(path) ? SourceFormat::Csv : SourceFormat::List;
 }
 
 // One entry of a source, its name and date as the source writes them.
@@ -95,8 +142,10 @@ struct SourceEntry {
 // What every source's reader shares: an entry becomes its list line.
 class Importer::Reader {
  public:
-  Reader(DataKind kind, const ImportOptions& options, std::filesystem::path path)
-      : kind_(kind), options_(options), path_(std::move(path)) {}
+  // `notUtf8` and `notCp932`: what a name not in the encoding it should be is refused as.
+  Reader(DataKind kind, const ImportOptions& options, std::filesystem::path path, Msg notUtf8,
+         Msg notCp932 = Msg::ContactNotCp932)
+      : kind_(kind), options_(options), path_(std::move(path)), notUtf8_(notUtf8), notCp932_(notCp932) {}
   virtual ~Reader() = default;
 
   virtual void Read(std::string_view raw) = 0;
@@ -117,6 +166,22 @@ class Importer::Reader {
   DataKind kind() const { return kind_; }
 
  protected:
+  // The contact's date of the kind asked for, with its name.
+  void AddContact(const ContactCard& contact) {
+    const std::optional<CardDate>& date = kind() == DataKind::Anniversary ? contact.anniversary : contact.birthday;
+    SourceEntry entry;
+    entry.line = contact.line;
+    entry.name = contact.name;
+    entry.nameIsCp932 = contact.nameIsCp932;
+    entry.nameCut = contact.nameCut;
+    if (date) {
+      entry.date = date->text;
+      entry.dateLine = date->line;
+      entry.yearOmitted = date->yearOmitted;
+    }
+    Add(entry);
+  }
+
   void Add(const SourceEntry& entry) {
     if (entry.date.empty()) {
       ++counts_.withoutDate;
@@ -145,9 +210,16 @@ class Importer::Reader {
     const std::string text = TextOf(entry);
     record.text = text;
     std::array<char, kMaxSourceLineBytes> put;
-    out_->append(put.data(), SourceLineWriter::PutSourceLine(put.data(), record, kind_));
+    const std::string_view listLine(put.data(), SourceLineWriter::PutSourceLine(put.data(), record, kind_));
+    out_->append(listLine);
     ++counts_.taken;
+    if (options_.onDateWarning) WarnOfDate(listLine, entry.dateLine);
   }
+
+  // Whether the source began with the UTF-8 mark; known once its first
+  // bytes after it are read.
+  bool BeganWithMark() const { return markDone_ && markSeen_ == kUtf8Mark.size(); }
+  const std::filesystem::path& path() const { return path_; }
 
   ImportCounts counts_;
 
@@ -167,6 +239,14 @@ class Importer::Reader {
     return raw;
   }
 
+  // A date that the list line holds as read but the handheld would show
+  // wrong (30 February) is told with the line of the source.
+  void WarnOfDate(std::string_view line, std::uint64_t at) const {
+    const SourceLine written(line);
+    const DateFault fault = DateFaultOf(written);
+    if (fault != DateFault::None) options_.onDateWarning({at, fault, WrittenDateOf(written)});
+  }
+
   // The name in code page 932, as a text the handheld shows whole.
   std::string TextOf(const SourceEntry& entry) const {
     const auto line = [&] { return std::to_string(entry.line); };
@@ -174,15 +254,13 @@ class Importer::Reader {
     std::string text;
     if (entry.nameIsCp932) {
       if (!cp932::IsCodePage932(name)) {
-        throw ConvertError(Msg::ContactNotCp932,
-                           {.path = path_, .text = cp932::ToUtf8(name), .values = {{"line", line()}}});
+        throw ConvertError(notCp932_, {.path = path_, .text = cp932::ToUtf8(name), .values = {{"line", line()}}});
       }
       text = std::move(name);
     } else {
       cp932::Encoding encoding = cp932::Encode(name);
       if (encoding.problem == cp932::Problem::NotUtf8) {
-        throw ConvertError(Msg::ContactNotUtf8,
-                           {.path = path_, .text = Printable(entry.name), .values = {{"line", line()}}});
+        throw ConvertError(notUtf8_, {.path = path_, .text = Printable(entry.name), .values = {{"line", line()}}});
       }
       if (encoding.problem == cp932::Problem::NotInCodePage) {
         const std::string_view fault = std::string_view(name).substr(encoding.faultOffset, encoding.faultLength);
@@ -207,6 +285,8 @@ class Importer::Reader {
   DataKind kind_;
   ImportOptions options_;
   std::filesystem::path path_;
+  Msg notUtf8_;
+  Msg notCp932_;
   std::string* out_ = nullptr;
   bool markDone_ = false;
   std::size_t markSeen_ = 0;
@@ -216,34 +296,119 @@ namespace {
 
 class VcardImport final : public Importer::Reader {
  public:
-  using Reader::Reader;
+  VcardImport(DataKind kind, const ImportOptions& options, std::filesystem::path path)
+      : Reader(kind, options, std::move(path), Msg::ContactNotUtf8) {}
 
   void Read(std::string_view raw) override { cards_.Read(raw); }
   void Finish() override { cards_.Finish(); }
 
  private:
-  void Card(const ContactCard& card) {
-    const std::optional<CardDate>& date = kind() == DataKind::Anniversary ? card.anniversary : card.birthday;
+  VcardReader cards_{[this](const ContactCard& card) { AddContact(card); }};
+};
+
+// A CSV file's names are in one encoding: UTF-8 after a mark; else what the
+// first line that holds a byte above 0x7F is, from that byte to the line's
+// end: UTF-8 where it reads as such, which code page 932 text almost never
+// does, else code page 932. That line ends before the record that holds it,
+// so the records are told their encoding however the bytes come in blocks.
+class CsvImport final : public Importer::Reader {
+ public:
+  CsvImport(DataKind kind, const ImportOptions& options, std::filesystem::path path)
+      : Reader(kind, options, std::move(path), Msg::CsvNameNotUtf8, Msg::CsvNameNotCp932) {}
+
+  void Read(std::string_view raw) override {
+    if (!decided_) Sample(raw);
+    Refusing([&] { contacts_.Read(raw); });
+  }
+
+  void Finish() override {
+    if (!decided_ && !sample_.empty()) Decide(!LooksLikeUtf8(sample_, false));
+    std::uint64_t unclosed = 0;
+    Refusing([&] { unclosed = contacts_.Finish(); });
+    if (unclosed != 0) {
+      throw ConvertError(Msg::CsvQuoteNotClosed, {.path = path(), .values = {{"line", std::to_string(unclosed)}}});
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSampleBytes = 1024;
+
+  void Sample(std::string_view raw) {
+    if (BeganWithMark()) return Decide(false);
+    if (sample_.empty()) {
+      const auto* first =
+          std::find_if(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      raw.remove_prefix(static_cast<std::size_t>(first - raw.begin()));
+      if (raw.empty()) return;
+    }
+    const std::size_t end = raw.find_first_of("\r\n");
+    sample_.append(raw.substr(0, std::min(end, kSampleBytes - sample_.size())));
+    if (end != std::string_view::npos || sample_.size() == kSampleBytes) {
+      Decide(!LooksLikeUtf8(sample_, sample_.size() == kSampleBytes));
+    }
+  }
+
+  void Decide(bool cp932) {
+    decided_ = true;
+    sample_ = std::string();
+    contacts_.SetCp932(cp932);
+  }
+
+  template <typename Step>
+  void Refusing(const Step& step) {
+    try {
+      step();
+    } catch (const CsvContactReader::NoDateColumn&) {
+      throw ConvertError(Msg::CsvNoDateColumn, {.path = path()});
+    }
+  }
+
+  CsvContactReader contacts_{[this](const ContactCard& contact) { AddContact(contact); }};
+  bool decided_ = false;
+  std::string sample_;
+};
+
+// Each event that repeats every year is a date; what its categories say is
+// of the other kind is not one of this kind.
+class IcalendarImport final : public Importer::Reader {
+ public:
+  IcalendarImport(DataKind kind, const ImportOptions& options, std::filesystem::path path)
+      : Reader(kind, options, std::move(path), Msg::EventNotUtf8) {}
+
+  void Read(std::string_view raw) override { events_.Read(raw); }
+  void Finish() override { events_.Finish(); }
+
+ private:
+  void Event(const CalendarEvent& event) {
+    if (!event.yearly) {
+      ++counts_.notYearly;
+      return;
+    }
     SourceEntry entry;
-    entry.line = card.line;
-    entry.name = card.name;
-    entry.nameIsCp932 = card.nameIsCp932;
-    entry.nameCut = card.nameCut;
-    if (date) {
-      entry.date = date->text;
-      entry.dateLine = date->line;
-      entry.yearOmitted = date->yearOmitted;
+    entry.line = event.line;
+    entry.name = event.summary;
+    entry.nameCut = event.summaryCut;
+    if (event.start && (!event.category || *event.category == kind())) {
+      entry.date = *event.start;
+      entry.dateLine = event.startLine;
     }
     Add(entry);
   }
 
-  VcardReader cards_{[this](const ContactCard& card) { Card(card); }};
+  IcalendarReader events_{[this](const CalendarEvent& event) { Event(event); }};
 };
+
+std::unique_ptr<Importer::Reader> ReaderOf(SourceFormat format, DataKind kind, const ImportOptions& options,
+                                           std::filesystem::path path) {
+  if (format == SourceFormat::Icalendar) return std::make_unique<IcalendarImport>(kind, options, std::move(path));
+  if (format == SourceFormat::Csv) return std::make_unique<CsvImport>(kind, options, std::move(path));
+  return std::make_unique<VcardImport>(kind, options, std::move(path));
+}
 
 }  // namespace
 
-Importer::Importer(SourceFormat, DataKind kind, const ImportOptions& options, std::filesystem::path path)
-    : reader_(std::make_unique<VcardImport>(kind, options, std::move(path))) {}
+Importer::Importer(SourceFormat format, DataKind kind, const ImportOptions& options, std::filesystem::path path)
+    : reader_(ReaderOf(format, kind, options, std::move(path))) {}
 
 Importer::~Importer() = default;
 

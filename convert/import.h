@@ -1,7 +1,7 @@
 #pragma once
 
-// Contacts into a source list: a vCard file becomes the list lines that give its dates, in code page 932 by the one
-// Unicode contract, so that the three passes read it as any list.
+// Contacts into a source list: a vCard or CSV file becomes the list lines that give its dates, in code page 932 by
+// the one Unicode contract, so that the three passes read it as any list.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "convert/format/data_kind.h"
+#include "convert/format/date_check.h"
 #include "convert/format/dates.h"
 
 namespace korvel {
 
-enum class SourceFormat { List, Vcard };
-enum class FormatChoice { Auto, List, Vcard };
+enum class SourceFormat { List, Vcard, Icalendar, Csv };
+enum class FormatChoice { Auto, List, Vcard, Icalendar, Csv };
 
 // What a space, tab or "#" inside a name becomes: each would end the text on
 // the handheld. Keep leaves them, and the text ends there.
@@ -25,6 +26,9 @@ struct ImportOptions {
   FormatChoice from = FormatChoice::Auto;
   SpaceChoice space = SpaceChoice::Ideographic;
   DateOrder dateOrder = DateOrder::Unknown;
+  // Where set, told of each record whose date the handheld would show wrong,
+  // with its line in the source (a list's too); nothing written changes.
+  DateWarningCallback onDateWarning{};
 };
 
 // What an import took and passed over, by reason.
@@ -32,10 +36,16 @@ struct ImportCounts {
   std::uint64_t taken = 0;
   std::uint64_t withoutDate = 0;  // no date of the kind asked for
   std::uint64_t withoutName = 0;  // a date, but no name to show it by
+  std::uint64_t notYearly = 0;    // an event that does not repeat every year
 };
 
-// What the source whose first block is `head` is: a vCard file by its first
-// line, after a mark; anything else a list. `choice` overrides.
+// Whether the name of `path` ends in .csv, in any case.
+bool NamedAsCsv(const std::filesystem::path& path);
+
+// What the source whose first block is `head` is: a vCard or iCalendar file
+// by its first line, after a mark; a file that holds a line of a list's shape
+// a list; a CSV file by a first line that names a date column, or by its name
+// (.csv); anything else a list. `choice` overrides.
 SourceFormat DetectSourceFormat(std::string_view head, const std::filesystem::path& path, FormatChoice choice);
 
 // Turns a source of `format` (not List), given block by block, into list lines

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "convert/format/names.h"
+
 namespace korvel {
 namespace {
 
@@ -24,21 +26,6 @@ bool IsCp932Charset(std::string_view charset) {
 
 bool IsCp932Lead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
-// Whether a UTF-8 text holds a character of East Asian scripts (U+2E80 on):
-// all the three-byte sequences from E2 BA 80, and the four-byte ones.
-bool HoldsEastAsianUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xE3) return true;
-    if (lead == 0xE2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xBA) return true;
-  }
-  return false;
-}
-
-bool HoldsNonAscii(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 // The components of a structured value, cut at each ";" that no "\" escapes.
 std::vector<std::string_view> Components(std::string_view value, bool cp932) {
   std::vector<std::string_view> parts;
@@ -55,13 +42,6 @@ std::vector<std::string_view> Components(std::string_view value, bool cp932) {
   }
   parts.push_back(value.substr(std::min(start, value.size())));
   return parts;
-}
-
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
 }
 
 CardDate DateOf(const ContentLine& line) {
@@ -93,12 +73,7 @@ std::string UnescapedText(std::string_view text, bool cp932) {
 }
 
 std::string NameFromParts(std::string_view family, std::string_view given, bool cp932) {
-  const std::string familyName = Trimmed(UnescapedText(family, cp932));
-  const std::string givenName = Trimmed(UnescapedText(given, cp932));
-  if (familyName.empty() || givenName.empty()) return familyName + givenName;
-  const bool eastAsian = cp932 ? HoldsNonAscii(familyName) || HoldsNonAscii(givenName)
-                               : HoldsEastAsianUtf8(familyName) || HoldsEastAsianUtf8(givenName);
-  return eastAsian ? familyName + givenName : givenName + " " + familyName;
+  return NameInItsOwnOrder(UnescapedText(family, cp932), UnescapedText(given, cp932), cp932);
 }
 
 bool VcardReader::Wants(std::string_view name) {
@@ -143,7 +118,7 @@ void VcardReader::TakeName(const ContentLine& line, bool structured) {
     const std::vector<std::string_view> parts = Components(line.value, cp932);
     name = NameFromParts(parts[0], parts.size() > 1 ? parts[1] : std::string_view(), cp932);
   } else {
-    name = Trimmed(UnescapedText(line.value, cp932));
+    name = TrimmedName(UnescapedText(line.value, cp932));
   }
   // An empty FN leaves the name to N.
   if (name.empty()) return;

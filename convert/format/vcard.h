@@ -8,29 +8,13 @@
 #include <vector>
 
 #include <functional>
+
+#include "convert/format/contact.h"
 #include "convert/format/content_lines.h"
 
 // Contacts: vCard 2.1, 3.0 and 4.0, one card or many, read into the name and
 // the dates of each card. Bytes in, in blocks cut anywhere.
 namespace korvel {
-
-// A date as a card writes it, before it is read.
-struct CardDate {
-  std::string text;
-  std::uint64_t line = 0;
-  bool yearOmitted = false;  // Apple's X-APPLE-OMIT-YEAR names its year
-};
-
-struct ContactCard {
-  std::uint64_t line = 0;  // of its BEGIN:VCARD
-  // FN, else N in the name's own order; escapes undone. UTF-8, or code page
-  // 932 where the card said CHARSET=SHIFT_JIS.
-  std::string name;
-  bool nameIsCp932 = false;
-  bool nameCut = false;  // longer than a content line's value is kept
-  std::optional<CardDate> birthday;
-  std::optional<CardDate> anniversary;
-};
 
 // A vCard text value with its escapes (\, \; \n \N \\) undone; a code page
 // 932 text keeps its double-byte characters, whose second byte may be "\".

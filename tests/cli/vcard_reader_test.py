@@ -7,14 +7,14 @@ input, is byte for byte the one its list gives.
 """
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
 import vobject
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import import_oracle  # noqa: E402
+
 tbl2pdb, pdb2tbl, contacts = sys.argv[1:4]
-ENV = dict(os.environ, LC_ALL="C.UTF-8")
 ANNIVERSARIES = ("anniversary", "x-anniversary", "x-evolution-anniversary", "x-kaddressbook-x-anniversary")
 
 
@@ -57,31 +57,4 @@ def expected(kind):
     return lines
 
 
-def run(*args, stdin=None):
-    return subprocess.run(args, env=ENV, check=True, capture_output=True, stdin=stdin)
-
-
-failures = 0
-for kind in ("birthday", "anniversary"):
-    want = expected(kind)
-    got = run(tbl2pdb, "--list", "-k", kind, contacts).stdout.decode().splitlines()
-    if got != want:
-        print(f"{kind}: tbl2pdb lists {got}, vobject reads {want}", file=sys.stderr)
-        failures += 1
-    with tempfile.TemporaryDirectory() as work:
-        from_file = os.path.join(work, "file.pdb")
-        from_pipe = os.path.join(work, "pipe.pdb")
-        from_list = os.path.join(work, "list.pdb")
-        listed = os.path.join(work, "contacts.tbl")
-        run(tbl2pdb, "-k", kind, "-n", "contacts", "-o", from_file, contacts)
-        with open(contacts, "rb") as f:
-            run(tbl2pdb, "-k", kind, "-n", "contacts", "-o", from_pipe, "-", stdin=f)
-        run(pdb2tbl, from_file, "-o", listed)
-        run(tbl2pdb, "-k", kind, "-n", "contacts", "-o", from_list, listed)
-        blobs = [open(p, "rb").read() for p in (from_file, from_pipe, from_list)]
-        for name, blob in zip(("standard input", "its list"), blobs[1:]):
-            if blob != blobs[0]:
-                at = next((i for i, (a, b) in enumerate(zip(blob, blobs[0])) if a != b), min(len(blob), len(blobs[0])))
-                print(f"{kind}: the database from {name} differs at offset {at}", file=sys.stderr)
-                failures += 1
-sys.exit(1 if failures else 0)
+import_oracle.check(tbl2pdb, pdb2tbl, contacts, expected)

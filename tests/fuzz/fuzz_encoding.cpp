@@ -21,6 +21,9 @@ namespace {
 using korvel::fuzz::ReadAll;
 using korvel::fuzz::Require;
 
+// A list whose first line names the columns of a CSV export would be read as one.
+const korvel::ImportOptions kList{.from = korvel::FormatChoice::List};
+
 // The code page 932 of `list`, turned in blocks of `block` bytes; nullopt
 // for a refusal, whose sentence is kept in `refusal`.
 std::optional<std::string> Transcoded(std::string_view list, const std::string& path, std::size_t block,
@@ -60,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const korvel::DataKind kind =
       size > 0 && (data[size - 1] & 1) ? korvel::DataKind::Anniversary : korvel::DataKind::Birthday;
   try {
-    korvel::Convert({source, "fuzz", output, kind});
+    korvel::Convert({source, "fuzz", output, kind, false, korvel::EncodingChoice::Auto, kList});
   } catch (const korvel::ConvertError& error) {
     using korvel::messages::Language;
     Require(!whole && error.what() == refusal);
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (detected.encoding != korvel::ListEncoding::Cp932) Require(korvel::cp932::IsCodePage932(*whole));
   const std::string database = ReadAll(output);
   korvel::fuzz::WriteAll(source, *whole);
-  korvel::Convert({source, "fuzz", output, kind, false, korvel::EncodingChoice::Cp932});
+  korvel::Convert({source, "fuzz", output, kind, false, korvel::EncodingChoice::Cp932, kList});
   Require(ReadAll(output) == database);
   return 0;
 }
