@@ -1,11 +1,10 @@
 #include "convert/conversion.h"
 
-#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "convert/cp932.h"
 #include "convert/error.h"
 #include "convert/files/file_io.h"
 
@@ -36,26 +35,22 @@ void RefuseEmptyPaths(const ConversionRequest& request) {
 
 // Pass 1. A list found to be UTF-8 only after its first block is counted
 // again, now turned into code page 932.
-DatabaseWriter CountedWriter(SourceFile& source, DataKind kind) {
+DatabaseWriter CountedWriter(SourceFile& file, ListSource& source, DataKind kind) {
   for (;;) {
     try {
       return DatabaseWriter(source, kind);
     } catch (const ListTurnedUtf8&) {
-      source.ReadAgainAsUtf8();
+      file.ReadAgainAsUtf8();
     }
   }
 }
 
-// The refusal of a record whose line UTF-8 would not give back as the same
-// bytes; nullopt for one it would, and for one that no line carries at all.
-std::optional<ConvertError> WhyUtf8CannotCarry(const PdbRecord& record, std::size_t index, DataKind kind) {
-  if (!LineCarries(record, kind)) return std::nullopt;
-  std::array<char, kMaxSourceLineBytes> bytes;
-  const std::string_view line(bytes.data(), SourceLineWriter::PutSourceLine(bytes.data(), record, kind));
-  if (Utf8CarriesBack(line)) return std::nullopt;
-  return ConvertError(Msg::RecordNotCarriedByUtf8,
-                      {.text = cp932::ToUtf8(line.substr(0, line.size() - 1)),
-                       .values = {{"record", std::to_string(index)}, {"offset", std::to_string(record.offset)}}});
+// The source as the passes read it: a list's dates checked in its first
+// reading where they are to be told; an import tells of its own, by the lines
+// of the file it reads.
+ListSource& Checked(SourceFile& source, std::optional<DateCheckedSource>& checked, const ImportOptions& import) {
+  if (!import.onDateWarning || source.format() != SourceFormat::List) return source;
+  return checked.emplace(source, import.onDateWarning);
 }
 
 // The list as the first reading writes it, into an unfinished file that only
@@ -78,6 +73,7 @@ class DraftList final : public ByteSink {
       GiveUp();
     }
   }
+  bool MayDraft() const { return !givenUp_; }
   // Whether the whole list is in the draft: the first reading flushed it.
   bool Whole() const { return file_ && !givenUp_; }
   OutputFile& file() { return *file_; }
@@ -98,6 +94,41 @@ class DraftList final : public ByteSink {
   bool givenUp_;
 };
 
+// The list file of a read-back: its draft, or the output that a second
+// reading writes (standard output, or the front end's sink for it), made only
+// then; refused where it is the database.
+class ListFile final : public ListOutput {
+ public:
+  explicit ListFile(const ListRequest& request)
+      : request_(request),
+        isDatabase_(OutputIsInput(request.databasePath, request.outputPath, true)),
+        draft_(request.outputPath, request.databasePath, request.outputPath != "-" && !isDatabase_) {}
+
+  ByteSink* Draft() override { return draft_.MayDraft() ? &draft_ : nullptr; }
+  bool DraftIsWhole() const override { return draft_.Whole(); }
+  void Confirm() override {
+    if (isDatabase_) throw ConvertError(Msg::OutputIsDatabase, {.path = request_.outputPath});
+  }
+  ByteSink& Open() override {
+    if (request_.outputPath == "-" && request_.standardOutput != nullptr) return *request_.standardOutput;
+    return out_.emplace(request_.outputPath, request_.databasePath, true);
+  }
+
+  // Makes the list the output; returns how many names the file it replaced had.
+  std::uint64_t Commit() {
+    OutputFile* const written = draft_.Whole() ? &draft_.file() : out_ ? &*out_ : nullptr;
+    if (written == nullptr) return 1;
+    written->Commit();
+    return written->NamesOfReplacedFile();
+  }
+
+ private:
+  const ListRequest& request_;
+  bool isDatabase_;
+  DraftList draft_;
+  std::optional<OutputFile> out_;
+};
+
 }  // namespace
 
 ConversionResult Convert(const ConversionRequest& request, const StatusCallback& status) {
@@ -108,7 +139,8 @@ ConversionResult Convert(const ConversionRequest& request, const StatusCallback&
 
   SourceFile source(request.sourcePath, request.dashIsStandardStream, SourceFile::Passes::Several, request.encoding,
                     {request.kind, request.import});
-  DatabaseWriter writer = CountedWriter(source, request.kind);
+  std::optional<DateCheckedSource> checked;
+  DatabaseWriter writer = CountedWriter(source, Checked(source, checked, request.import), request.kind);
   // Created only once the list has been read through, so that a list that
   // cannot be read leaves no trace.
   OutputFile out(request.outputPath, request.sourcePath, request.dashIsStandardStream);
@@ -116,66 +148,27 @@ ConversionResult Convert(const ConversionRequest& request, const StatusCallback&
   if (out.WritesToTerminal()) throw ConvertError(Msg::OutputIsTerminal, {.path = request.outputPath});
   writer.WriteTo(out, dbName);
   out.Commit();
-  return {
-      {writer.records(), dbName, source.encoding()}, out.NamesOfReplacedFile(), source.format(), source.importCounts()};
+  return {{writer.records(), dbName, source.encoding(), writer.lineEnds().FirstCarriageReturnLine()},
+          out.NamesOfReplacedFile(),
+          source.format(),
+          source.importCounts()};
 }
 
-ImportCounts ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
-                           const std::function<void(const Record&)>& visit, bool dashIsStandardInput,
-                           EncodingChoice encoding, const ImportOptions& import) {
+RecordsRead ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
+                          const std::function<void(const Record&)>& visit, bool dashIsStandardInput,
+                          EncodingChoice encoding, const ImportOptions& import) {
   SourceFile source(sourcePath, dashIsStandardInput, SourceFile::Passes::One, encoding, {kind, import});
-  ForEachRecord(source, kind, visit);
-  return source.importCounts();
+  std::optional<DateCheckedSource> checked;
+  std::optional<std::string> carriageReturnLine = ForEachRecord(Checked(source, checked, import), kind, visit);
+  return {source.importCounts(), std::move(carriageReturnLine)};
 }
 
 ListResult ConvertToList(const ListRequest& request) {
   DatabaseFile database(request.databasePath, true);
-  const auto read = [&](const RecordVisitor& visit) { return database.Read(visit); };
-  // With UTF-8, the first reading also finds the first record that UTF-8
-  // would not give back; it is refused once the output is known not to be the
-  // database.
-  std::optional<ConvertError> utf8Refusal;
-  const auto readForUtf8 = [&](const RecordVisitor& visit) {
-    return read([&](const PdbSummary& db, std::size_t first, std::span<const PdbRecord> records) {
-      visit(db, first, records);
-      for (std::size_t i = 0; i < records.size() && !utf8Refusal; ++i) {
-        utf8Refusal = WhyUtf8CannotCarry(records[i], first + i, db.kind);
-      }
-    });
-  };
-  const bool utf8 = request.encoding == WrittenEncoding::Utf8;
-  DraftList draft(request.outputPath, request.databasePath,
-                  request.outputPath != "-" && !OutputIsInput(request.databasePath, request.outputPath, true));
-  Utf8Sink draftAsUtf8(draft);
-  ByteSink* const drafted = utf8 ? static_cast<ByteSink*>(&draftAsUtf8) : &draft;
-  ListResult outcome{utf8 ? JudgeDatabase(readForUtf8, request.policy, drafted)
-                          : JudgeDatabase(read, request.policy, drafted)};
-  if (!outcome.written) return outcome;
-  RefuseOutputThatIsInput(request.databasePath, request.outputPath, true, Msg::OutputIsDatabase);
-  if (utf8Refusal) throw *utf8Refusal;
-  if (draft.Whole()) {
-    database.RefuseIfChangedSince(outcome.database);
-    draft.file().Commit();
-    outcome.namesOfReplacedFile = draft.file().NamesOfReplacedFile();
-    return outcome;
-  }
-  const auto writeList = [&](ByteSink& sink) {
-    if (utf8) {
-      Utf8Sink asUtf8(sink);
-      WriteListOfChangeable(read, outcome, request.databasePath, asUtf8);
-    } else {
-      WriteListOfChangeable(read, outcome, request.databasePath, sink);
-    }
-  };
-  if (request.outputPath == "-" && request.standardOutput != nullptr) {
-    writeList(*request.standardOutput);
-    return outcome;
-  }
-  OutputFile out(request.outputPath, request.databasePath, true);
-  writeList(out);
-  out.Commit();
-  outcome.namesOfReplacedFile = out.NamesOfReplacedFile();
-  return outcome;
+  ListFile list(request);
+  ListResult result{ReadBack(database, {.policy = request.policy, .encoding = request.encoding}, list)};
+  if (result.written) result.namesOfReplacedFile = list.Commit();
+  return result;
 }
 
 PdbSummary DescribeDatabaseFile(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,12 +54,20 @@ struct ConversionResult : ConversionSummary {
 // Throws ConvertError; on any failure an existing output file stays as it was.
 ConversionResult Convert(const ConversionRequest& request, const StatusCallback& status = {});
 
+// What a reading of a source by ForEachRecord took (of a vCard or iCalendar
+// source), and the first line of a list whose lines end in carriage returns
+// alone (see LineEndWatch).
+struct RecordsRead {
+  ImportCounts imported{};
+  std::optional<std::string> carriageReturnLine;
+};
+
 // Calls `visit` for each record the source list yields for `kind`, in file order,
 // reading it once; with `dashIsStandardInput`, "-" is standard input. A vCard
-// or iCalendar source gives the records of its list; returns what it took.
-ImportCounts ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
-                           const std::function<void(const Record&)>& visit, bool dashIsStandardInput = false,
-                           EncodingChoice encoding = EncodingChoice::Auto, const ImportOptions& import = {});
+// or iCalendar source gives the records of its list.
+RecordsRead ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind,
+                          const std::function<void(const Record&)>& visit, bool dashIsStandardInput = false,
+                          EncodingChoice encoding = EncodingChoice::Auto, const ImportOptions& import = {});
 
 // What one reading back needs.
 struct ListRequest {
@@ -73,12 +82,15 @@ struct ListRequest {
   ByteSink* standardOutput = nullptr;
 };
 
-// Reads the database file of `request` strictly and writes the list that gives
-// its records again. When the outcome is not written, no file is made or
-// touched. Throws ConvertError (PdbFormatError for a damaged database).
+// What a reading back of files wrote.
 struct ListResult : ListOutcome {
   std::uint64_t namesOfReplacedFile = 1;  // as in ConversionResult
 };
+
+// Reads the database file of `request` strictly and writes the list that gives
+// its records again (the read-back of to_list.h over the file). When the
+// outcome is not written, no file is made or touched. Throws ConvertError
+// (PdbFormatError for a damaged database).
 ListResult ConvertToList(const ListRequest& request);
 
 // What the database file at `path` ("-": standard input) is (pdb2tbl --info);

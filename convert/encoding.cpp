@@ -15,7 +15,6 @@ namespace {
 
 using messages::Msg;
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 constexpr char32_t kByteOrderMark = 0xFEFF;
@@ -208,6 +207,14 @@ Detection DetectEncoding(std::string_view head, bool wholeList, EncodingChoice c
   Detection detection = DetectedEncoding(head, wholeList, choice);
   detection.beginsAsDatabase = BeginsAsDatabase(head);
   return detection;
+}
+
+std::string ListInCodePage932(std::string list, const Detection& detection, const std::filesystem::path& name) {
+  if (detection.encoding == ListEncoding::Cp932) return list;
+  ListTranscoder transcoder(detection, name);
+  std::string turned(list.size() + ListTranscoder::kMaxHeldBytes, '\0');
+  turned.resize(transcoder.Transcode(list, true, turned.data()));
+  return turned;
 }
 
 bool Utf8CarriesBack(std::string_view line) { return cp932::TryFromUtf8(cp932::ToUtf8(line)) == line; }

@@ -19,6 +19,9 @@ enum class ListEncoding { Cp932, Utf8, Utf16LittleEndian, Utf16BigEndian };
 // What the user asked for: Auto looks at the list itself.
 enum class EncodingChoice { Auto, Cp932, Utf8, Utf16 };
 
+// The byte-order mark of UTF-8, which a list or a contacts file may begin with.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // The first block of a list that detection looks at.
 inline constexpr std::size_t kDetectionBytes = std::size_t{64} * 1024;
 
@@ -86,6 +89,12 @@ class ListTranscoder {
   std::string brokenBytes_;
   std::uint64_t brokenLine_ = 0;
 };
+
+// A whole list in memory, read as `detection` found it, as the line rules
+// read it: code page 932 as it stands; UTF-8 and UTF-16 turned into it as a
+// list file's first pass turns them, and refused as it refuses them (`name`
+// is the list that the error names).
+std::string ListInCodePage932(std::string list, const Detection& detection, const std::filesystem::path& name);
 
 // The encoding of a list that pdb2tbl writes.
 enum class WrittenEncoding { Cp932, Utf8 };

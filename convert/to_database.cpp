@@ -15,14 +15,21 @@ void Add(PassSummary& summary, std::size_t textBytes) {
   summary.lengthDigest = (summary.lengthDigest ^ textBytes) * 1099511628211ULL;
 }
 
+// One pass; `lineEnds`, where given, sees its runs.
 template <typename OnRecord>
-PassSummary ReadPass(ListSource& source, DataKind kind, OnRecord onRecord) {
+PassSummary ReadPass(ListSource& source, DataKind kind, OnRecord onRecord, LineEndWatch* lineEnds = nullptr) {
   PassSummary summary;
   const std::unique_ptr<ListPass> pass = source.Pass();
-  ForEachRecordLine(*pass, kind, [&](const SourceLine& line, std::string_view text) {
+  const auto onLine = [&](const SourceLine& line, std::string_view text) {
     Add(summary, text.size());
     onRecord(line, text);
-  });
+  };
+  if (lineEnds) {
+    WatchedPass watched(*pass, *lineEnds);
+    ForEachRecordLine(watched, kind, onLine);
+  } else {
+    ForEachRecordLine(*pass, kind, onLine);
+  }
   return summary;
 }
 
@@ -42,10 +49,13 @@ std::string PreparedDbName(std::string_view name) {
 
 DatabaseWriter::DatabaseWriter(ListSource& source, DataKind kind) : source_(source), kind_(kind) {
   std::uint64_t records = 0;
-  counted_ = ReadPass(source_, kind_, [&](const SourceLine&, std::string_view) {
-    if (++records > kMaxRecords)
-      throw ConvertError(Msg::TooManyRecords, {.path = source_.path(), .limit = kMaxRecords});
-  });
+  counted_ = ReadPass(
+      source_, kind_,
+      [&](const SourceLine&, std::string_view) {
+        if (++records > kMaxRecords)
+          throw ConvertError(Msg::TooManyRecords, {.path = source_.path(), .limit = kMaxRecords});
+      },
+      &lineEnds_);
 }
 
 void DatabaseWriter::WriteTo(ByteSink& out, std::string_view databaseName) {
@@ -67,18 +77,25 @@ void DatabaseWriter::WriteTo(ByteSink& out, std::string_view databaseName) {
   gathered.Flush();
 }
 
-void ForEachRecord(ListSource& source, DataKind kind, const std::function<void(const Record&)>& visit) {
-  ReadPass(source, kind, [&](const SourceLine& line, std::string_view text) {
-    visit(Record{YearOf(line), MonthOf(line), DayOf(line), text});
-  });
+std::optional<std::string> ForEachRecord(ListSource& source, DataKind kind,
+                                         const std::function<void(const Record&)>& visit) {
+  LineEndWatch lineEnds;
+  ReadPass(
+      source, kind,
+      [&](const SourceLine& line, std::string_view text) {
+        visit(Record{YearOf(line), MonthOf(line), DayOf(line), text});
+      },
+      &lineEnds);
+  return lineEnds.FirstCarriageReturnLine();
 }
 
-ConversionSummary ListToDatabase(std::string_view list, std::string_view databaseName, DataKind kind, ByteSink& out) {
+ConversionSummary ListToDatabase(std::string_view list, std::string_view databaseName, DataKind kind, ByteSink& out,
+                                 const std::filesystem::path& listName) {
   std::string name = PreparedDbName(databaseName);
-  ListBytes source(list);
+  ListBytes source(list, listName);
   DatabaseWriter writer(source, kind);
   writer.WriteTo(out, name);
-  return {writer.records(), std::move(name)};
+  return {writer.records(), std::move(name), {}, writer.lineEnds().FirstCarriageReturnLine()};
 }
 
 }  // namespace korvel

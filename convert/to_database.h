@@ -16,12 +16,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "convert/encoding.h"
 #include "convert/format/byte_sink.h"
 #include "convert/format/data_kind.h"
+#include "convert/format/line_ends.h"
 #include "convert/format/list_source.h"
 #include "convert/format/record.h"
 
@@ -32,6 +34,8 @@ struct ConversionSummary {
   std::uint32_t records = 0;
   std::string databaseName;
   Detection encoding{};  // what the list was read as
+  // The first line of a list whose lines end in carriage returns alone (see LineEndWatch).
+  std::optional<std::string> carriageReturnLine;
 };
 
 // A database name (code page 932 bytes) as its field stores it: up to a zero
@@ -49,6 +53,8 @@ class DatabaseWriter {
   std::uint32_t records() const { return static_cast<std::uint32_t>(counted_.records); }
   // `databaseName` as PreparedDbName() gives it.
   void WriteTo(ByteSink& out, std::string_view databaseName);
+  // What pass 1 saw of the list's line ends.
+  const LineEndWatch& lineEnds() const { return lineEnds_; }
 
   // What a pass saw: how many records, and a digest of their text lengths.
   struct PassSummary {
@@ -61,13 +67,19 @@ class DatabaseWriter {
   ListSource& source_;
   DataKind kind_;
   PassSummary counted_;
+  LineEndWatch lineEnds_;
 };
 
-// Calls `visit` for each record of `source` for `kind`, in list order, in one pass.
-void ForEachRecord(ListSource& source, DataKind kind, const std::function<void(const Record&)>& visit);
+// Calls `visit` for each record of `source` for `kind`, in list order, in one
+// pass; returns the first line of a list whose lines end in carriage returns
+// alone (see LineEndWatch).
+std::optional<std::string> ForEachRecord(ListSource& source, DataKind kind,
+                                         const std::function<void(const Record&)>& visit);
 
 // The whole job on a list in memory: the database of `list` for `kind`, named
-// `databaseName` (code page 932 bytes, prepared as PreparedDbName does), into `out`.
-ConversionSummary ListToDatabase(std::string_view list, std::string_view databaseName, DataKind kind, ByteSink& out);
+// `databaseName` (code page 932 bytes, prepared as PreparedDbName does), into
+// `out`; `listName` is the list that errors name.
+ConversionSummary ListToDatabase(std::string_view list, std::string_view databaseName, DataKind kind, ByteSink& out,
+                                 const std::filesystem::path& listName = {});
 
 }  // namespace korvel

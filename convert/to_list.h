@@ -1,8 +1,11 @@
 #pragma once
 
-// Database to list: the strict read of a database, what becomes of records
-// that no line of a list can carry, and the header's dates. Nothing here
-// opens a file.
+// Database to list: one job, the read-back, over a file or bytes. It reads
+// the database strictly, judges which records no line of a list can carry,
+// drafts the list as it reads where the output takes a draft, refuses, and
+// reads the database a second time only where no whole draft holds the list.
+// Nothing here opens a file: the shell (conversion.h) hands it a
+// DatabaseFile and the output.
 //
 // The whole job on bytes in memory, as the web page calls it:
 //
@@ -20,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/encoding.h"
 #include "convert/format/byte_sink.h"
 #include "convert/format/list_writer.h"
 #include "convert/format/pdb_reader.h"
@@ -38,39 +42,50 @@ struct ListOutcome {
   bool written = false;                    // false only when Refuse met an uncarried record
 };
 
-// One strict reading of a database from its start (ReadPdb over a file or
-// bytes), which calls the visitor for each record.
-using DatabaseReading = FunctionRef<PdbSummary(const RecordVisitor& visit)>;
+// How a read-back writes its list.
+struct ReadBackOptions {
+  UncarriedPolicy policy = UncarriedPolicy::Refuse;
+  // UTF-8 refuses, before the list is final, a record whose line would not
+  // come back from it as the same bytes.
+  WrittenEncoding encoding = WrittenEncoding::Cp932;
+};
 
-// The first reading: what the database is, which records no line carries, and
-// whether under `policy` its list is to be written. With `draft`, it also
-// writes the list there as it reads, so that a draft that comes through whole
-// needs no second reading; the last of it reaches `draft` only when the list
-// is to be written.
-ListOutcome JudgeDatabase(const DatabaseReading& read, UncarriedPolicy policy, ByteSink* draft = nullptr);
+// Where a read-back writes the list. A draft takes it while the database is
+// first read, and becomes the list (the caller commits it) only when the
+// whole database was judged and the draft took all of it; where there is no
+// draft, or it gave up, the output is opened once the database is judged,
+// and a second reading writes the list there.
+class ListOutput {
+ public:
+  // nullptr: no draft, as for an output that cannot take back what it was
+  // given (a pipe, standard output).
+  virtual ByteSink* Draft() = 0;
+  virtual bool DraftIsWhole() const = 0;
+  // Called once the database is judged to give a list, before any of it is
+  // final: throws to refuse the output (the database itself), which is said
+  // only after every fault of the database.
+  virtual void Confirm() {}
+  // Where the second reading writes; called at most once.
+  virtual ByteSink& Open() = 0;
 
-// The second reading: writes the list of the records that a line carries,
-// after its heading. Throws when the database is not what the first reading
-// (`judged`) found, as when another program wrote it in between; `name` is
-// the file that error names.
-void WriteListOf(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
-                 ByteSink& out);
+ protected:
+  ~ListOutput() = default;
+};
 
-// WriteListOf for a database that another program may write in between, as a
-// file: a record that the first reading found carried and that no line carries
-// now is refused too, which the digest of the layout misses where a text or a
-// date changed in place.
-void WriteListOfChangeable(const DatabaseReading& read, const ListOutcome& judged, const std::filesystem::path& name,
-                           ByteSink& out);
+// The read-back: the first reading judges every record (and shows each to
+// `each`, where given), and the list goes to `output`, from its draft or a
+// second reading. The second reading refuses a database that is not what
+// the first found, as when another program wrote the file in between,
+// naming `database.path()`. Throws ConvertError; when the outcome is not
+// written, nothing of the list is final.
+ListOutcome ReadBack(DatabaseReadings& database, const ReadBackOptions& options, ListOutput& output,
+                     const RecordVisitor* each = nullptr);
 
-// Reads `database`, a whole database file, strictly and writes the list that
-// gives its records again into `out` (both readings over the bytes). `name` is
-// the file name that errors give.
+// The read-back of `database`, the bytes of a whole database file, into
+// `out`, read once; `name` is the file name that errors give. `out` gains
+// nothing when the outcome is not written or the database is damaged.
 ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
-                           ByteSink& out);
-
-// Reads `database` strictly for what its header and layout say (pdb2tbl --info).
-PdbSummary DescribeDatabase(std::string_view database, const std::filesystem::path& name);
+                           StringSink& out, const RecordVisitor* each = nullptr);
 
 // A date of the header: Palm OS counts seconds from the start of 1904, in the
 // handheld's local time.

@@ -6,20 +6,24 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "cli/listing.h"
 #include "convert/cp932.h"
 #include "convert/encoding.h"
 #include "convert/error.h"
 #include "convert/file_names.h"
 #include "convert/format/byte_sink.h"
+#include "convert/format/date_check.h"
 #include "convert/format/list_source.h"
 #include "convert/format/palm_db.h"
 #include "convert/format/pdb_reader.h"
+#include "convert/import.h"
+#include "convert/messages/listing.h"
 #include "convert/messages/messages.h"
 #include "convert/text.h"
 #include "convert/to_database.h"
@@ -64,6 +68,9 @@ val Answer(Work work) {
     return work();
   } catch (const ConvertError& error) {
     return Refusal(error.Describe(PageLanguage()));
+  } catch (const std::bad_alloc&) {
+    // What failed had taken the memory; it is free again to say so.
+    return Refusal(messages::Text(PageLanguage(), Msg::NotEnoughMemory));
   } catch (const std::exception& error) {
     return Refusal(error.what());
   }
@@ -74,7 +81,7 @@ class Listing {
  public:
   void Add(const Record& record) {
     if (records_ > 0) text_ += '\n';
-    text_ += cli::ListLine(record);
+    text_ += messages::ListLine(record);
     ++records_;
   }
   std::size_t records() const { return records_; }
@@ -123,6 +130,7 @@ constexpr std::pair<const char*, Msg> kPageTexts[] = {
     {"databaseNameLabel", Msg::PageDatabaseNameLabel},
     {"outputNameLabel", Msg::PageOutputNameLabel},
     {"convertButton", Msg::PageConvertButton},
+    {"idleCaption", Msg::IdleCaption},
 };
 
 val Texts() {
@@ -162,25 +170,36 @@ val NameBytes(const std::string& name) {
   });
 }
 
-// A list as the line rules read it: code page 932 as it stands; UTF-8 and
-// UTF-16 turned into it as tbl2pdb turns them (its --encoding auto).
-std::string InCodePage932(std::string list, const std::string& listName, const Detection& detection) {
-  if (detection.encoding == ListEncoding::Cp932) return list;
-  ListTranscoder transcoder(detection, listName);
-  std::string turned(list.size() + ListTranscoder::kMaxHeldBytes, '\0');
-  turned.resize(transcoder.Transcode(list, true, turned.data()));
-  return turned;
-}
+// A source as tbl2pdb reads it by default: a vCard or iCalendar file, known
+// by its first line, becomes its list, and `warn` hears of the dates in it
+// that the handheld would show wrong; a list is turned into code page 932 as
+// tbl2pdb turns it (its --encoding auto).
+struct SourceAsList {
+  std::string list;
+  Detection detection{};
+  bool imported = false;
+};
 
-std::string InCodePage932(std::string list, const std::string& listName) {
-  const Detection detection = DetectEncoding(list, true);
-  return InCodePage932(std::move(list), listName, detection);
+SourceAsList ListOf(std::string raw, const std::string& listName, DataKind kind, const DateWarningCallback& warn) {
+  const SourceFormat format = DetectSourceFormat(raw, listName, FormatChoice::Auto);
+  if (format == SourceFormat::List) {
+    const Detection detection = DetectEncoding(raw, true);
+    return {ListInCodePage932(std::move(raw), detection, listName), detection};
+  }
+  ImportOptions options;
+  options.onDateWarning = warn;
+  Importer importer(format, kind, options, listName);
+  SourceAsList source{.imported = true};
+  importer.Import(raw, true, source.list);
+  return source;
 }
 
 // What a conversion of the previewed list would meet, said before it is pressed.
-std::vector<std::string> Warnings(const Detection& detection, std::size_t records, const std::string& listName) {
+std::vector<std::string> Warnings(const Detection& detection, std::size_t records, const std::string& listName,
+                                  const std::optional<std::string>& carriageReturnLine) {
   const Language language = PageLanguage();
   std::vector<std::string> warnings;
+  if (carriageReturnLine) warnings.push_back(messages::CarriageReturnWarning(language, listName, *carriageReturnLine));
   if (detection.beginsAsDatabase) warnings.push_back(messages::Text(language, Msg::PageListLooksLikeDatabase));
   if (records == 0) warnings.push_back(messages::Text(language, Msg::PageNoRecordLines));
   if (records > kMaxRecords) {
@@ -193,15 +212,22 @@ std::vector<std::string> Warnings(const Detection& detection, std::size_t record
 // The records the list gives, as tbl2pdb --list shows them, and warnings.
 val PreviewList(const val& listBytes, const std::string& listName, int kind) {
   return Answer([&] {
-    std::string raw = BytesOf(listBytes);
-    const Detection detection = DetectEncoding(raw, true);
-    const std::string list = InCodePage932(std::move(raw), listName, detection);
+    std::vector<std::string> dates;
+    const DateWarningCallback warn = [&](const DateWarning& warning) {
+      dates.push_back(messages::DateWarningText(PageLanguage(), listName, warning));
+    };
+    const SourceAsList read = ListOf(BytesOf(listBytes), listName, KindOf(kind), warn);
     Listing listing;
-    ListBytes source(list, listName);
-    ForEachRecord(source, KindOf(kind), [&](const Record& record) { listing.Add(record); });
+    ListBytes list(read.list, listName);
+    // An import told of its dates by the lines of its own file.
+    DateCheckedSource checked(list, read.imported ? DateWarningCallback() : warn);
+    const std::optional<std::string> carriageReturnLine =
+        ForEachRecord(checked, KindOf(kind), [&](const Record& record) { listing.Add(record); });
     val answer = val::object();
     listing.PutInto(answer);
-    answer.set("warnings", Lines(Warnings(detection, listing.records(), listName)));
+    std::vector<std::string> warnings = Warnings(read.detection, listing.records(), listName, carriageReturnLine);
+    warnings.insert(warnings.end(), dates.begin(), dates.end());
+    answer.set("warnings", Lines(warnings));
     return answer;
   });
 }
@@ -210,46 +236,51 @@ val PreviewList(const val& listBytes, const std::string& listName, int kind) {
 val ConvertList(const val& listBytes, const std::string& listName, int kind, const std::string& name,
                 const std::string& outputName) {
   return Answer([&] {
-    const std::string list = InCodePage932(BytesOf(listBytes), listName);
+    const std::string list = ListOf(BytesOf(listBytes), listName, KindOf(kind), {}).list;
+    // The name is refused before the output's name, as tbl2pdb refuses them.
     const std::string databaseName = PreparedDbName(cp932::FromUtf8(name));
     if (outputName.empty()) throw ConvertError(Msg::OutputPathEmpty);
-    ListBytes source(list, listName);
-    DatabaseWriter writer(source, KindOf(kind));
     StringSink database;
-    writer.WriteTo(database, databaseName);
+    const ConversionSummary written = ListToDatabase(list, databaseName, KindOf(kind), database, listName);
     val answer = val::object();
     answer.set("bytes", Bytes(database.bytes()));
-    answer.set("said", messages::CountedText(PageLanguage(), Msg::WroteDatabase, writer.records(),
-                                             {{"path", outputName}, {"name", cp932::ToUtf8(databaseName)}}));
+    answer.set("said", messages::CountedText(PageLanguage(), Msg::WroteDatabase, written.records,
+                                             {{"path", outputName}, {"name", cp932::ToUtf8(written.databaseName)}}));
     return answer;
   });
 }
 
 // A database read strictly, as pdb2tbl reads it: its --info, its records, and
 // the list that gives it again; or why no list is written, as pdb2tbl says it.
+// All from one reading.
 val ReadDatabase(const val& databaseBytes, const std::string& fileName) {
   return Answer([&] {
     const std::string bytes = BytesOf(databaseBytes);
     const Language language = PageLanguage();
-    const PdbDatabase db = ReadPdb(bytes, fileName);
     Listing listing;
-    for (const PdbRecord& record : db.records) listing.Add({record.year, record.month, record.day, record.text});
+    const auto addToListing = [&](const PdbSummary&, std::size_t, std::span<const PdbRecord> records) {
+      for (const PdbRecord& record : records) listing.Add(record);
+    };
+    const RecordVisitor shown = addToListing;
+    StringSink list;
+    const ListOutcome outcome = DatabaseToList(bytes, fileName, UncarriedPolicy::Refuse, list, &shown);
     val answer = val::object();
-    answer.set("info", cli::InfoText(language, db));
+    answer.set("info", messages::InfoText(language, outcome.database));
     listing.PutInto(answer);
     answer.set("listName", DefaultDbName(fileName) + ".tbl");
-    StringSink list;
-    const ListOutcome outcome = DatabaseToList(bytes, fileName, UncarriedPolicy::Refuse, list);
     if (outcome.written) {
       answer.set("list", Bytes(list.bytes()));
-      // As pdb2tbl --encoding utf-8 gives it, where UTF-8 gives back the same bytes.
-      if (Utf8CarriesBack(list.bytes())) answer.set("listUtf8", Bytes(cp932::ToUtf8(list.bytes())));
+      // As pdb2tbl --encoding utf-8 gives it, where UTF-8 gives back the same
+      // bytes (Utf8CarriesBack, with the one turning into UTF-8 kept).
+      const std::string utf8 = cp932::ToUtf8(list.bytes());
+      if (cp932::TryFromUtf8(utf8) == list.bytes()) answer.set("listUtf8", Bytes(utf8));
     } else {
       std::vector<std::string> problems;
       for (const UncarriedRecord& record : outcome.uncarried) {
-        problems.push_back(cli::UncarriedText(language, Msg::RecordFitsNoLine, record));
+        problems.push_back(messages::UncarriedText(language, Msg::RecordFitsNoLine, record));
       }
-      problems.push_back(cli::NothingWrittenText(language, outcome.uncarried.size(), db.records.size()));
+      problems.push_back(
+          messages::NothingWrittenText(language, outcome.uncarried.size(), outcome.database.header.recordCount));
       answer.set("problems", Lines(problems));
     }
     return answer;

@@ -4,8 +4,10 @@
 "use strict";
 
 (function () {
-  const kIdleCaption = "Free software by the Korvel team";
+  // The busy caption is the window's, in English words on every page; the
+  // idle one is the catalogue's, in the page's language, once the module is in.
   const kBusyCaption = "Now Processing...";
+  let idleCaption = "";
   const kMaxNameBytes = 31;
 
   const $ = (id) => document.getElementById(id);
@@ -54,11 +56,13 @@
   async function Busy(work) {
     const status = $("status");
     status.textContent = kBusyCaption;
+    status.lang = "en";
     await NextPaint();
     try {
       return await work();
     } finally {
-      status.textContent = kIdleCaption;
+      status.textContent = idleCaption;
+      status.removeAttribute("lang");
     }
   }
 
@@ -72,6 +76,7 @@
     }
     $("source-name").placeholder = texts.chosenNone;
     $("pdb-name").placeholder = texts.noDatabaseChosen;
+    idleCaption = texts.idleCaption;
     return texts;
   }
 

@@ -221,11 +221,12 @@ std::string HeadOf(const platform::FileHandle& file, const fs::path& path, std::
 
 }  // namespace
 
-// A code page 932 list costs one look at its first block; told so, none.
+// A code page 932 list costs one look at its first block; told so, none,
+// unless its name says it may be CSV.
 void SourceFile::Detect(EncodingChoice encoding) {
   const FormatChoice from = import_.options.from;
   if (from != FormatChoice::Auto && from != FormatChoice::List) format_ = DetectSourceFormat({}, path_, from);
-  if (encoding == EncodingChoice::Cp932 && from == FormatChoice::Auto) return;
+  if (encoding == EncodingChoice::Cp932 && from == FormatChoice::Auto && !NamedAsCsv(path_)) return;
   bool whole = false;
   if (isStream_) {
     head_ = HeadOf(stream_, path_, kDetectionBytes, whole);

@@ -195,22 +195,22 @@ class OutputFile final : public ByteSink {
 // A database file, read strictly as often as a job asks. A regular file is
 // read front to back through one buffer each time, never whole; anything else
 // (a FIFO) can be read only once, and is held in memory for the later readings.
-class DatabaseFile {
+class DatabaseFile final : public DatabaseReadings {
  public:
   // Opens it; throws ConvertError when it cannot be opened. With
   // `dashIsStandardInput`, "-" is standard input.
   explicit DatabaseFile(const std::filesystem::path& path, bool dashIsStandardInput = false);
+  ~DatabaseFile() = default;
   DatabaseFile(const DatabaseFile&) = delete;
   DatabaseFile& operator=(const DatabaseFile&) = delete;
 
+  const std::filesystem::path& path() const override { return path_; }
   // One reading from its start, as ReadPdb does; throws ConvertError when it
   // cannot be read, or when it ends before its size (it changed meanwhile).
-  PdbSummary Read(const RecordVisitor& visit);
+  PdbSummary Read(const RecordVisitor& visit) override;
 
-  // Throws ConvertError when the file may have been written since `read`,
-  // the last reading, began and a reading now finds another database; a
-  // file whose stamp is as it was, and not near now, is not read again.
-  void RefuseIfChangedSince(const PdbSummary& read);
+  // A file whose stamp is as it was, and not near now, is not read again.
+  void RefuseIfChangedSince(const PdbSummary& read) override;
 
  private:
   std::filesystem::path path_;

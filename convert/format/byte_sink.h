@@ -66,6 +66,8 @@ class StringSink final : public ByteSink {
   void Write(std::string_view bytes) override { bytes_.append(bytes); }
   const std::string& bytes() const { return bytes_; }
   std::string Take() { return std::move(bytes_); }
+  // Drops what was written after the first `size` bytes.
+  void TakeBackTo(std::size_t size) { bytes_.resize(size); }
 
  private:
   std::string bytes_;

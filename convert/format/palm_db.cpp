@@ -29,16 +29,18 @@ bool BeginsAsDatabase(std::string_view bytes) {
   return type == TypeCodeOf(DataKind::Birthday) || type == TypeCodeOf(DataKind::Anniversary);
 }
 
-std::string ShortenDbName(std::string_view name) {
+std::string WholeCharactersWithin(std::string_view text, std::size_t limit) {
   std::size_t kept = 0;
-  while (kept < name.size()) {
-    const bool doubleByte = IsShiftJisLeadByte(static_cast<unsigned char>(name[kept])) && kept + 1 < name.size();
+  while (kept < text.size()) {
+    const bool doubleByte = IsShiftJisLeadByte(static_cast<unsigned char>(text[kept])) && kept + 1 < text.size();
     const std::size_t next = kept + (doubleByte ? 2 : 1);
-    if (next > kMaxDbNameBytes) break;
+    if (next > limit) break;
     kept = next;
   }
-  return std::string(name.substr(0, kept));
+  return std::string(text.substr(0, kept));
 }
+
+std::string ShortenDbName(std::string_view name) { return WholeCharactersWithin(name, kMaxDbNameBytes); }
 
 void WriteDbHeader(ByteSink& out, std::uint16_t recordCount, std::string_view dbName, DataKind kind) {
   std::array<char, kHeaderBytes> image{};

@@ -20,12 +20,30 @@ inline constexpr std::size_t kMaxDbNameBytes = 31;
 inline constexpr std::uint32_t kMaxRecords = 65535;
 inline constexpr std::string_view kCreatorCode = "Korv";
 
-// Where the writer and the reader find the fields they share.
-inline constexpr std::size_t kNameFieldBytes = 32;
+// The database's fields, where the writer and the reader find them: the
+// header's from the start of the file,
+inline constexpr std::size_t kNameFieldBytes = 32;  // the name, from offset 0
+inline constexpr std::size_t kAttributesOffset = 32;
+inline constexpr std::size_t kVersionOffset = 34;
+inline constexpr std::size_t kCreationDateOffset = 36;
+inline constexpr std::size_t kModificationDateOffset = 40;
+inline constexpr std::size_t kBackupDateOffset = 44;
+inline constexpr std::size_t kModificationNumberOffset = 48;
+inline constexpr std::size_t kAppInfoOffset = 52;
+inline constexpr std::size_t kSortInfoOffset = 56;
 inline constexpr std::size_t kTypeOffset = 60;
 inline constexpr std::size_t kCreatorOffset = 64;
+inline constexpr std::size_t kUniqueIdSeedOffset = 68;
+inline constexpr std::size_t kNextRecordListOffset = 72;
 inline constexpr std::size_t kRecordCountOffset = 76;
-inline constexpr std::size_t kMarkerOffset = 6;  // in a record
+static_assert(kRecordCountOffset + 2 == kHeaderBytes, "the record count ends the header");
+// and a record's from its start.
+inline constexpr std::size_t kMonthOffset = 0;
+inline constexpr std::size_t kDayOffset = 1;
+inline constexpr std::size_t kYearOffset = 2;
+inline constexpr std::size_t kMarkerOffset = 6;
+inline constexpr std::size_t kUnassignedOffset = 7;  // up to the text
+static_assert(kUnassignedOffset + 9 == kRecordFixedBytes, "nine unassigned bytes end the fixed part");
 inline constexpr char kRecordMarker = 'r';
 
 // The low `count` bytes (2 or 4) of `value` in reverse order; stored
@@ -52,8 +70,11 @@ std::string_view TypeCodeOf(DataKind kind);
 // anniversaries: such a file given as a source list is almost surely a database.
 bool BeginsAsDatabase(std::string_view bytes);
 
-// Cuts a name to the longest run of whole Shift-JIS characters that fits in the
-// 31 bytes of the name field; a lead byte is never parted from its trail byte.
+// The longest start of `text` that is whole Shift-JIS characters within
+// `limit` bytes: a lead byte is never parted from its trail byte.
+std::string WholeCharactersWithin(std::string_view text, std::size_t limit);
+
+// Cuts a name to what fits in the 31 bytes of the name field, in whole characters.
 std::string ShortenDbName(std::string_view name);
 
 // The 78-byte header. `dbName` must already fit the field (see ShortenDbName).
@@ -90,9 +111,9 @@ template <class Sink>
 // nine zero bytes.
 inline void PutRecordFixedPart(char* fixed, const Record& record) {
   std::memset(fixed, 0, kRecordFixedBytes);
-  fixed[0] = static_cast<char>(record.month);
-  fixed[1] = static_cast<char>(record.day);
-  std::memcpy(fixed + 2, record.year.data(), record.year.size());
+  fixed[kMonthOffset] = static_cast<char>(record.month);
+  fixed[kDayOffset] = static_cast<char>(record.day);
+  std::memcpy(fixed + kYearOffset, record.year.data(), record.year.size());
   fixed[kMarkerOffset] = kRecordMarker;
 }
 

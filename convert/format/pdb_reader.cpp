@@ -13,19 +13,7 @@
 namespace korvel {
 namespace {
 
-constexpr std::size_t kAttributesOffset = 32;
-constexpr std::size_t kVersionOffset = 34;
-constexpr std::size_t kCreationDateOffset = 36;
-constexpr std::size_t kModificationDateOffset = 40;
-constexpr std::size_t kBackupDateOffset = 44;
-constexpr std::size_t kModificationNumberOffset = 48;
-constexpr std::size_t kAppInfoOffset = 52;
-constexpr std::size_t kSortInfoOffset = 56;
-constexpr std::size_t kUniqueIdSeedOffset = 68;
-constexpr std::size_t kNextRecordListOffset = 72;
 constexpr std::uint16_t kResourceDatabaseAttribute = 0x0001;
-constexpr std::size_t kYearOffset = 2;
-constexpr std::size_t kUnassignedOffset = 7;
 constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
 
 // Whether `text` holds a zero byte: only looked for in a text that may hold
@@ -468,7 +456,7 @@ class StrictReader {
       const line_rules::Block first = line_rules::BlockAt(record, kRecordFixedBytes);
       text = first < text ? first : text;
     }
-    const auto textBelowStops = text < 0x24;
+    const auto textBelowStops = text < line_rules::kStopBound;
     return !line_rules::AnyByteSet(FixedFieldsNotPlain(record) | reinterpret_cast<line_rules::Block>(textBelowStops));
   }
 
@@ -516,8 +504,8 @@ class StrictReader {
   // A valid record into `result`, its parts stored small and loaded large.
   static void Put(std::uint32_t offset, std::string_view record, bool plain, PdbRecord& result) {
     result.offset = offset;
-    result.month = static_cast<std::uint8_t>(record[0]);
-    result.day = static_cast<std::uint8_t>(record[1]);
+    result.month = static_cast<std::uint8_t>(record[kMonthOffset]);
+    result.day = static_cast<std::uint8_t>(record[kDayOffset]);
     std::memcpy(result.year.data(), record.data() + kYearOffset, result.year.size());
     result.text = std::string_view(record.data() + kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
     result.plain = plain;

@@ -182,4 +182,20 @@ PdbSummary ReadPdb(DatabaseSource source, std::uint64_t fileBytes, const std::fi
 // Never returns part of a damaged file.
 PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName);
 
+// A database that a job reads strictly as often as it needs, each Read() one
+// reading from its start as ReadPdb gives it: a file, or bytes in memory.
+class DatabaseReadings {
+ public:
+  // The file that errors name.
+  virtual const std::filesystem::path& path() const = 0;
+  virtual PdbSummary Read(const RecordVisitor& visit) = 0;
+  // Throws ConvertError when the database may have been written since
+  // `read`, the last reading, began and reads otherwise now; bytes in memory
+  // cannot change.
+  virtual void RefuseIfChangedSince(const PdbSummary& read) { static_cast<void>(read); }
+
+ protected:
+  ~DatabaseReadings() = default;
+};
+
 }  // namespace korvel

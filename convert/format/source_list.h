@@ -176,10 +176,19 @@ inline constexpr std::array<bool, 256> kTextStops = [] {
   return stops;
 }();
 
-// Bytes below 0x24 ("#", the highest stop byte) may stop a text; letters and
-// Shift-JIS bytes all lie above it.
-inline bool MayHoldStop(Block block) { return AnyByteSet(block < 0x24); }
-inline std::size_t FirstMayBeStop(Block block) { return FirstByteSet(block < 0x24); }
+// Bytes below kStopBound, just past the highest stop byte ("#"), may stop a
+// text; letters and Shift-JIS bytes all lie above it.
+constexpr unsigned char StopBoundOf(const std::array<bool, 256>& stops) {
+  std::size_t bound = 0;
+  for (std::size_t byte = 0; byte != stops.size(); ++byte) {
+    if (stops[byte]) bound = byte + 1;
+  }
+  return static_cast<unsigned char>(bound);
+}
+inline constexpr unsigned char kStopBound = StopBoundOf(kTextStops);
+static_assert(kStopBound == '#' + 1 && kStopBound < 0x40, "no stop byte can be a Shift-JIS trail byte");
+inline bool MayHoldStop(Block block) { return AnyByteSet(block < kStopBound); }
+inline std::size_t FirstMayBeStop(Block block) { return FirstByteSet(block < kStopBound); }
 
 // A block of 0xFF, one of zero and one of 0xFF again: the blocks read from
 // it keep the lanes of a block before a place, or from it on.
@@ -207,7 +216,7 @@ inline std::size_t ShortTextLength(const char* end, std::size_t size) {
   const std::size_t first = kBlock - size;
   Block block;
   std::memcpy(&block, end - kBlock, kBlock);
-  const auto candidates = (block < 0x24) & LanesFrom(first);
+  const auto candidates = (block < kStopBound) & LanesFrom(first);
   for (std::size_t lane = FirstByteSet(candidates); lane != kBlock;
        lane = FirstByteSet(candidates & LanesFrom(lane + 1))) {
     if (kTextStops[block[lane]]) return lane - first;
@@ -238,7 +247,7 @@ inline std::uint8_t DayOf(const SourceLine& line) { return line_rules::TwoDigitF
 
 // The length of the text at the start of `rest`: up to its first space, tab,
 // CR, LF, "#" or zero byte. Sixty-four bytes at a time while none lies below
-// 0x24, then sixteen, going to each such byte to see whether it stops the
+// kStopBound, then sixteen, going to each such byte to see whether it stops the
 // text (a control or "!" does not); the last few bytes in the block that ends
 // `rest` where it has one, else one by one.
 inline std::size_t TextLength(std::string_view rest) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/error.h"
 #include "tests/support/test_files.h"
@@ -77,6 +79,35 @@ TEST(ListBytes, CutsPiecesAsTheLineReaderDoes) {
   const std::vector<std::string> expected = {"a\r\n", "\n", "b\x1A" + std::string(637, 'x'),
                                              std::string(63, 'x') + "\n", "end"};
   EXPECT_EQ(pieces, expected);
+}
+
+// A list read in several runs, as a file is: what the watch says depends on
+// the whole list, not on its first run.
+TEST(LineEndWatch, TellsOfCarriageReturnsOnlyWhereNoRunHasALineFeed) {
+  const struct {
+    const char* label;
+    std::vector<std::string> runs;
+    std::optional<std::string> firstLine;
+  } cases[] = {
+      {"return_in_the_first_run", {"ab\rcd", "ef\r"}, "ab"},
+      {"first_line_over_two_runs", {"ab", "cd\ref"}, "abcd"},
+      {"line_feed_in_a_later_run", {"ab\rcd", "ef\n"}, std::nullopt},
+      {"line_feed_before_any_return", {"ab\n", "cd\r"}, std::nullopt},
+      {"no_return", {"ab", "cd"}, std::nullopt},
+      {"no_list", {}, std::nullopt},
+      {"long_first_line",
+       {std::string(30, 'x'), std::string(30, 'y') + "\r"},
+       std::string(30, 'x') + std::string(10, 'y') + "..."},
+  };
+  for (const auto& c : cases) {
+    LineEndWatch watch;
+    for (const std::string& run : c.runs) watch.See(run);
+    EXPECT_EQ(watch.FirstCarriageReturnLine(), c.firstLine) << c.label;
+  }
+  // Through a conversion in memory, which reads its list as one run.
+  StringSink out;
+  EXPECT_EQ(ListToDatabase("1975/08/25 xx TARO\r1980/01/02 xx HANA\r", "n", DataKind::Birthday, out).carriageReturnLine,
+            "1975/08/25 xx TARO");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/format/palm_db.h"
@@ -18,6 +20,42 @@ std::string DatabaseOf(std::string_view list) {
   ListToDatabase(list, "friends", DataKind::Birthday, out);
   return out.Take();
 }
+
+// Readings of bytes in memory, one database for the first reading and
+// another for those after it, as a file that another program writes in between.
+class Readings final : public DatabaseReadings {
+ public:
+  explicit Readings(std::string_view first, std::string_view later = {}, std::filesystem::path path = "f.pdb")
+      : first_(first), later_(later.empty() ? first : later), path_(std::move(path)) {}
+  const std::filesystem::path& path() const override { return path_; }
+  PdbSummary Read(const RecordVisitor& visit) override {
+    const std::string_view bytes = readings_++ == 0 ? first_ : later_;
+    DatabaseBytes source(bytes);
+    return ReadPdb(source, bytes.size(), path_, visit);
+  }
+
+ private:
+  std::string_view first_;
+  std::string_view later_;
+  std::filesystem::path path_;
+  int readings_ = 0;
+};
+
+// A list that the first reading drafts, or, without a draft, that a second
+// reading writes, as into a pipe.
+class ListInto final : public ListOutput {
+ public:
+  explicit ListInto(bool drafts) : drafts_(drafts) {}
+  ByteSink* Draft() override { return drafts_ ? &draft : nullptr; }
+  bool DraftIsWhole() const override { return drafts_; }
+  ByteSink& Open() override { return second; }
+
+  StringSink draft;
+  StringSink second;
+
+ private:
+  bool drafts_;
+};
 
 TEST(DatabaseToList, BytesInMemoryGiveAListThatConvertsBack) {
   const std::string pdb = test::ReadDataFile("friends.birthday.pdb");
@@ -164,16 +202,13 @@ TEST(DatabaseToList, EveryRecordComesOutAsItsLineAlone) {
     }
 
     // The file's way: a reading in pieces that drafts the list, and a second one.
-    const auto read = [&](const RecordVisitor& visit) {
-      DatabaseBytes source(bytes);
-      return ReadPdb(source, bytes.size(), "mixed.pdb", visit);
-    };
-    StringSink drafted;
-    const ListOutcome judged = JudgeDatabase(read, UncarriedPolicy::LeaveOut, &drafted);
-    EXPECT_TRUE(test::SameBytes(expected, drafted.bytes()));
-    StringSink second;
-    WriteListOfChangeable(read, judged, "mixed.pdb", second);
-    EXPECT_TRUE(test::SameBytes(expected, second.bytes()));
+    Readings read(bytes, {}, "mixed.pdb");
+    ListInto drafted(true);
+    ReadBack(read, {.policy = UncarriedPolicy::LeaveOut}, drafted);
+    EXPECT_TRUE(test::SameBytes(expected, drafted.draft.bytes()));
+    ListInto second(false);
+    ReadBack(read, {.policy = UncarriedPolicy::LeaveOut}, second);
+    EXPECT_TRUE(test::SameBytes(expected, second.second.bytes()));
   }
 }
 
@@ -193,7 +228,7 @@ TEST(DatabaseToList, ADamagedDatabaseWritesNothing) {
 
 // The second reading finds another database than the first judged: as when
 // another program wrote the file in between. Nothing of it may pass as the list.
-TEST(WriteListOfChangeable, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
+TEST(ReadBack, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
   const std::string first = DatabaseOf("1975/08/25 xx TARO\n1980/01/02 xx HANAKO\n");
   struct Case {
     const char* what;
@@ -216,18 +251,11 @@ TEST(WriteListOfChangeable, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
             }()},
        }) {
     SCOPED_TRACE(c.what);
-    int readings = 0;
-    const auto read = [&](const RecordVisitor& visit) {
-      const std::string_view bytes = readings++ == 0 ? std::string_view(first) : std::string_view(c.second);
-      DatabaseBytes source(bytes);
-      return ReadPdb(source, bytes.size(), "f.pdb", visit);
-    };
-    const ListOutcome judged = JudgeDatabase(read, UncarriedPolicy::Refuse);
-    ASSERT_TRUE(judged.written);
-    StringSink list;
+    Readings read(first, c.second);
+    ListInto list(false);
     try {
-      WriteListOfChangeable(read, judged, "f.pdb", list);
-      ADD_FAILURE() << "written: " << list.bytes();
+      ReadBack(read, {.policy = UncarriedPolicy::Refuse}, list);
+      ADD_FAILURE() << "written: " << list.second.bytes();
     } catch (const ConvertError& error) {
       EXPECT_EQ(error.what(), std::string("the database \"f.pdb\" changed while being read"));
     }
@@ -236,25 +264,22 @@ TEST(WriteListOfChangeable, ADatabaseThatChangedBetweenTheReadingsIsRefused) {
 
 // The first reading drafts the list where it is to be written: whole with
 // --force, and nothing past a record that no line carries without it.
-TEST(JudgeDatabase, DraftsTheListOnlyWhileItMayBeWritten) {
+TEST(ReadBack, DraftsTheListOnlyWhileItMayBeWritten) {
   std::string lines = "1975/08/25 xx TARO\n";
   for (int i = 0; i < 10000; ++i) lines += "1975/08/25 xx NAME" + std::to_string(i) + "\n";
   StringSink out;
   ListToDatabase(lines, "big", DataKind::Birthday, out);
   std::string pdb = out.Take();
   pdb[78 + 8 * 10001 + 16 + 2] = ' ';  // the first record's "TARO" made "TA O", which no line carries
-  const auto read = [&](const RecordVisitor& visit) {
-    DatabaseBytes source(pdb);
-    return ReadPdb(source, pdb.size(), "big.pdb", visit);
-  };
-  StringSink refused;
-  EXPECT_FALSE(JudgeDatabase(read, UncarriedPolicy::Refuse, &refused).written);
-  EXPECT_EQ(refused.bytes(), "");
+  Readings read(pdb, {}, "big.pdb");
+  ListInto refused(true);
+  EXPECT_FALSE(ReadBack(read, {.policy = UncarriedPolicy::Refuse}, refused).written);
+  EXPECT_EQ(refused.draft.bytes(), "");
 
-  StringSink forced;
-  EXPECT_TRUE(JudgeDatabase(read, UncarriedPolicy::LeaveOut, &forced).written);
-  EXPECT_TRUE(
-      test::SameBytes("# Korvel birthday database \"big\"\n" + lines.substr(lines.find('\n') + 1), forced.bytes()));
+  ListInto forced(true);
+  EXPECT_TRUE(ReadBack(read, {.policy = UncarriedPolicy::LeaveOut}, forced).written);
+  EXPECT_TRUE(test::SameBytes("# Korvel birthday database \"big\"\n" + lines.substr(lines.find('\n') + 1),
+                              forced.draft.bytes()));
 }
 
 TEST(PalmDateOf, CountsSecondsFromTheStartOf1904) {

@@ -35,11 +35,13 @@ function FilesIn(folder, filter = () => true) {
 const data = path.join(sourceDir, "tests/data");
 const corpus = path.join(sourceDir, "tests/fuzz/corpus");
 const lists = [
-  ...FilesIn(data, (name) => name.endsWith(".tbl")),
+  ...FilesIn(data, (name) => name.endsWith(".tbl") || name.endsWith(".vcf") || name.endsWith(".ics")),
   path.join(sourceDir, "examples/friends.tbl"),
   ...FilesIn(path.join(corpus, "conversion")),
   ...FilesIn(path.join(corpus, "line_rules")),
   ...FilesIn(path.join(corpus, "encoding")),
+  ...FilesIn(path.join(corpus, "vcard")),
+  ...FilesIn(path.join(corpus, "icalendar")),
 ];
 // The example in the encodings of today's editors, which are read as tbl2pdb reads them.
 const example = new TextDecoder("shift_jis").decode(fs.readFileSync(path.join(sourceDir, "examples/friends.tbl")));
@@ -76,7 +78,26 @@ function Refusals(program, stderr) {
   return stderr
     .split("\n")
     .filter((line) => line.startsWith(prefix))
-    .map((line) => line.slice(prefix.length).replace(/^(error|エラー): /, ""));
+    .map((line) => line.slice(prefix.length).replace(/^(error|エラー|warning|警告): /, ""));
+}
+
+const kWarned = /^[^:]+: (warning|警告): /;
+const kDateWarned = /^[^:]+: (warning: line \d+ of |警告: 「.*」の \d+ 行目: )/;
+
+// The warnings of a run of the dates the handheld would show wrong, without
+// the program's name, and the rest of what it said.
+function DateWarnings(stderr) {
+  return stderr
+    .split("\n")
+    .filter((line) => kDateWarned.test(line))
+    .map((line) => line.replace(kWarned, ""));
+}
+
+function WithoutWarnings(stderr) {
+  return stderr
+    .split("\n")
+    .filter((line) => !kWarned.test(line))
+    .join("\n");
 }
 
 // A copy of `file` in a folder of its own under the same name.
@@ -128,8 +149,11 @@ test("lists give the native program's database, records and refusals, for both k
       const preview = module.previewList(bytes, name, kind.value);
       if (listed.status === 0) {
         assert.equal(preview.records ? preview.listing + "\n" : "", listed.stdout.toString("utf8"), what);
+        // The dates the handheld would show wrong, told last, as --list tells them.
+        const dates = DateWarnings(listed.stderr.toString("utf8"));
+        assert.deepEqual(preview.warnings.slice(preview.warnings.length - dates.length), dates, what);
       } else {
-        assert.deepEqual([preview.message], Refusals("tbl2pdb", listed.stderr), what);
+        assert.deepEqual([preview.message], Refusals("tbl2pdb", WithoutWarnings(listed.stderr.toString("utf8"))), what);
       }
     }
   }
@@ -187,6 +211,17 @@ test("refusals are the programs' sentences in the browser's language", async () 
     // The preview warns of the refusal to come, in the same words.
     const tooMany = Native(tbl2pdb, ["-n", "many", "many.tbl"], folder, language.locale);
     assert.deepEqual(module.previewList(many, "many.tbl", 0).warnings, Refusals("tbl2pdb", tooMany.stderr), language.tag);
+    // A list of carriage returns alone (an old Mac file): warned of as tbl2pdb warns.
+    const mac = Buffer.from("2000/01/01 xx A\r2000/01/02 xx B\r");
+    fs.writeFileSync(path.join(folder, "mac.tbl"), mac);
+    const macRun = Native(tbl2pdb, ["-n", "mac", "mac.tbl"], folder, language.locale);
+    assert.equal(macRun.status, 0, language.tag);
+    assert.deepEqual(module.previewList(mac, "mac.tbl", 0).warnings, Refusals("tbl2pdb", macRun.stderr), language.tag);
+    // More than the module can hold: said from the catalogue, and the module goes on.
+    const before = module.previewList(list, "friends.tbl", 0).listing;
+    const tooLarge = { length: 2 ** 31 };
+    assert.equal(module.previewList(tooLarge, "large.tbl", 0).message, language.tag === "ja" ? "メモリが足りません" : "not enough memory");
+    assert.equal(module.previewList(list, "friends.tbl", 0).listing, before, language.tag);
     const native = Native(pdb2tbl, ["short.pdb"], folder, language.locale);
     const read = module.readDatabase(fs.readFileSync(path.join(folder, "short.pdb")), "short.pdb");
     assert.deepEqual([read.message], Refusals("pdb2tbl", native.stderr), language.tag);

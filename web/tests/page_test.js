@@ -150,6 +150,26 @@ test("a list chosen, previewed and converted downloads the native program's data
   await close();
 });
 
+test("contacts and calendars are previewed and converted as tbl2pdb reads them", async () => {
+  const { page, close } = await OpenPage("en-US");
+  for (const name of ["contacts.vcf", "calendar.ics"]) {
+    const source = path.join(sourceDir, "tests/data", name);
+    await page.locator("#source-file").setInputFiles(source);
+    await Settled(page.locator("#source-name"), name);
+    for (const kind of ["birthday", "anniversary"]) {
+      await page.locator(`#kind-${kind}`).check();
+      const listed = Native(tbl2pdb, ["-k", kind, "--list", source]);
+      assert.equal((await page.locator("#preview-lines").textContent()) + "\n", listed.stdout, `${name} ${kind}`);
+      const native = Native(tbl2pdb, ["-k", kind, "-n", "x", "-o", "x.pdb", source]);
+      const downloaded = await Download(page, "#convert");
+      const database = fs.readFileSync(path.join(native.folder, "x.pdb"));
+      // The name the page took from the file's, as tbl2pdb takes it.
+      AssertSameBytes(downloaded.bytes.subarray(32), database.subarray(32), `${name} ${kind}`);
+    }
+  }
+  await close();
+});
+
 test("a list without record lines is shown with a warning", async () => {
   const { page, close } = await OpenPage("en-US");
   await page.locator("#source-file").setInputFiles(path.join(sourceDir, "tests/fuzz/corpus/conversion/empty.tbl"));
@@ -164,9 +184,12 @@ test("a database chosen as the list is converted as tbl2pdb converts it, with a 
   const database = path.join(sourceDir, "tests/data/friends.birthday.pdb");
   await page.locator("#source-file").setInputFiles(database);
   await Settled(page.locator("#source-name"), "friends.birthday.pdb");
+  // Then, as tbl2pdb --list tells them, the dates its bytes make that the handheld would show wrong.
+  const listed = Native(tbl2pdb, ["--list", path.basename(database)], "C.UTF-8", path.dirname(database));
+  const dates = listed.stderr.split("\n").filter((line) => line).map((line) => line.replace(/^tbl2pdb: warning: /, ""));
   assert.equal(
     await page.locator("#preview-warning").textContent(),
-    'This file begins as a Korvel database does: to read it back, choose it below.',
+    ["This file begins as a Korvel database does: to read it back, choose it below.", ...dates].join("\n"),
   );
   const native = Native(tbl2pdb, ["-n", "friends.birthday", "-o", "out.pdb", database]);
   assert.match(native.stderr, /begins as a Korvel database/);
@@ -457,12 +480,12 @@ for (const [what, viewport] of [
 // The window's texts as they stand in Japanese; English words for them from
 // the catalogue on an English page.
 for (const [locale, words] of [
-  ["ja-JP", ["変換元", "選択...", "データの種類", "誕生日データ", "記念日データ", "その他のデータ", "PalmでのDB名", "出力ファイル名(Win上)", "変換実行"]],
-  ["en-US", ["Source list", "Choose...", "Kind of data", "Birthdays", "Anniversaries", "Other data", "Database name on the Palm", "Output file name", "Convert"]],
+  ["ja-JP", ["変換元", "選択...", "データの種類", "誕生日データ", "記念日データ", "その他のデータ", "PalmでのDB名", "出力ファイル名(Win上)", "変換実行", "Korvel チームのフリーソフトウェア"]],
+  ["en-US", ["Source list", "Choose...", "Kind of data", "Birthdays", "Anniversaries", "Other data", "Database name on the Palm", "Output file name", "Convert", "Free software by the Korvel team"]],
 ]) {
-  test(`the window's labels and buttons are in the page's language, ${locale}`, async () => {
+  test(`the window's labels, buttons and idle caption are in the page's language, ${locale}`, async () => {
     const { page, close } = await OpenPage(locale);
-    const [source, choose, kind, birthdays, anniversaries, other, databaseName, outputName, convert] = words;
+    const [source, choose, kind, birthdays, anniversaries, other, databaseName, outputName, convert, idle] = words;
     assert.equal(await page.getByLabel(source).getAttribute("id"), "source-name");
     assert.equal(await page.getByRole("button", { name: choose, exact: true }).count(), 2);
     assert.equal(await page.getByRole("group", { name: kind }).count(), 1);
@@ -472,9 +495,13 @@ for (const [locale, words] of [
     assert.equal(await page.getByLabel(databaseName).inputValue(), "Korvel_DefultDat");
     assert.equal(await page.getByLabel(outputName).inputValue(), "korvel_default.pdb");
     assert.equal(await page.getByRole("button", { name: convert, exact: true }).getAttribute("id"), "convert");
-    // No part keeps a language of its own that its text no longer has (the
-    // status line's caption is English in both).
-    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("section [lang]")].map((e) => e.id)), ["status"]);
+    // The idle caption is the catalogue's, as the window's is; it stays after a list is read.
+    assert.equal(await page.locator("#status").textContent(), idle);
+    await page.locator("#source-file").setInputFiles(friends);
+    await Settled(page.locator("#source-name"), "friends.tbl");
+    assert.equal(await page.locator("#status").textContent(), idle);
+    // No part keeps a language of its own that its text no longer has.
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("section [lang]")].map((e) => e.id)), []);
     await close();
   });
 }

@@ -14,6 +14,7 @@
 #include "convert/cp932.h"
 #include "convert/error.h"
 #include "convert/file_names.h"
+#include "convert/messages/listing.h"
 #include "convert/messages/messages.h"
 #include "convert/platform/files.h"
 #include "convert/text.h"
@@ -48,6 +49,8 @@ korvel::FormatChoice ParseFormat(std::string_view text) {
   if (text == "auto") return korvel::FormatChoice::Auto;
   if (text == "list") return korvel::FormatChoice::List;
   if (text == "vcard") return korvel::FormatChoice::Vcard;
+  if (text == "icalendar") return korvel::FormatChoice::Icalendar;
+  if (text == "csv") return korvel::FormatChoice::Csv;
   throw korvel::cli::UsageError{Msg::UnknownSourceFormat, std::string(text)};
 }
 
@@ -84,6 +87,10 @@ std::string LongFileName(std::string_view source) {
   return {name.begin(), name.end()};
 }
 
+// A source that ends in a separator names no file to take the database name
+// from; it is no list either, and the system says why when it is read.
+bool NamesNoFile(const std::string& source) { return korvel::FileNamePart(source).empty(); }
+
 // Names that can only fail, refused before anything is read or written.
 void RefuseEmptyNames(const Options& options, const std::string& source) {
   if (source.empty()) throw korvel::cli::UsageError{Msg::SourceNameEmpty};
@@ -93,18 +100,32 @@ void RefuseEmptyNames(const Options& options, const std::string& source) {
   if (source == kStandardStream) {
     if (!options.name) throw korvel::cli::UsageError{Msg::StandardInputNeedsName};
     if (!options.output) throw korvel::cli::UsageError{Msg::StandardInputNeedsOutput};
-  } else if (!options.name && korvel::DefaultDbName(LongFileName(source)).empty()) {
+  } else if (!options.name && !NamesNoFile(source) && korvel::DefaultDbName(LongFileName(source)).empty()) {
     throw korvel::cli::UsageError{Msg::FileNameGivesEmptyName, LongFileName(source)};
   }
 }
 
-// Names arrive as UTF-8 (the terminal's encoding, and this system's file names).
+// A file name that gives no database name is refused as such, so that the
+// user knows where the name came from and how to give another.
+[[noreturn]] void RefuseNameFromFileName(const std::string& fileName, const korvel::ConvertError& error) {
+  const Msg id = error.Step() == Msg::NameNotUtf8 ? Msg::FileNameNotUtf8 : Msg::FileNameNotCp932;
+  throw korvel::cli::UsageError{
+      id, {}, 0, {}, korvel::ConvertError(id, {.text = fileName, .fault = error.Details().fault})};
+}
+
+// Names arrive as UTF-8 (the terminal's encoding, and this system's file
+// names); empty for a source that names no file, which its reading refuses.
 std::string DatabaseNameOf(const Options& options, const std::string& source) {
-  return korvel::cli::AsUsage([&] {
-    return korvel::PreparedDbName(options.name
-                                      ? korvel::cp932::FromUtf8(*options.name)
-                                      : korvel::cp932::FromFileName(korvel::DefaultDbName(LongFileName(source))));
-  });
+  if (options.name) {
+    return korvel::cli::AsUsage([&] { return korvel::PreparedDbName(korvel::cp932::FromUtf8(*options.name)); });
+  }
+  if (NamesNoFile(source)) return {};
+  const std::string fileName = LongFileName(source);
+  try {
+    return korvel::PreparedDbName(korvel::cp932::FromFileName(korvel::DefaultDbName(fileName)));
+  } catch (const korvel::ConvertError& error) {
+    RefuseNameFromFileName(fileName, error);
+  }
 }
 
 Options ParseOptions(const korvel::cli::CommandLine& line) {
@@ -158,16 +179,34 @@ std::string SourceFolder(std::string_view source) {
   return std::string(source.substr(0, source.size() - korvel::FileNamePart(source).size()));
 }
 
-void ListRecords(const Options& options, std::size_t k) {
+// On standard error, so that a database or records on standard output stay whole.
+void WarnOfCarriageReturns(messages::Language language, const std::filesystem::path& path,
+                           const std::optional<std::string>& firstLine) {
+  if (!firstLine) return;
+  korvel::cli::ReportWarning(language, "tbl2pdb",
+                             korvel::messages::CarriageReturnWarning(language, korvel::ShownPath(path), *firstLine));
+}
+
+// --list and -v: each date the handheld would show wrong, with its line, on standard error.
+korvel::DateWarningCallback DateWarner(messages::Language language, const std::string& source) {
+  return [language, path = korvel::ShownPath(korvel::cli::PathOf(source))](const korvel::DateWarning& warning) {
+    korvel::cli::ReportWarning(language, "tbl2pdb", korvel::messages::DateWarningText(language, path, warning));
+  };
+}
+
+void ListRecords(const Options& options, std::size_t k, messages::Language language) {
   korvel::cli::Write(stdout, korvel::cli::FileHeading(options.sources[k], k, options.sources.size()));
   const auto print = [](const korvel::Record& record) {
-    korvel::cli::Printf(stdout, "%s\n", korvel::cli::ListLine(record).c_str());
+    korvel::cli::Printf(stdout, "%s\n", korvel::messages::ListLine(record).c_str());
   };
-  korvel::ForEachRecord(korvel::cli::PathOf(options.sources[k]), options.kind, print, true, options.encoding,
-                        options.import);
+  const std::filesystem::path path = korvel::cli::PathOf(options.sources[k]);
+  korvel::ImportOptions import = options.import;
+  import.onDateWarning = DateWarner(language, options.sources[k]);
+  const korvel::RecordsRead read = korvel::ForEachRecord(path, options.kind, print, true, options.encoding, import);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     throw korvel::ConvertError(Msg::CannotWriteList, {.reason = std::error_code(errno, std::generic_category())});
   }
+  WarnOfCarriageReturns(language, path, read.carriageReturnLine);
 }
 
 void Warn(messages::Language language, Msg id, const std::filesystem::path& path) {
@@ -194,12 +233,31 @@ std::string ReadSourceAs(messages::Language language, const std::filesystem::pat
                           {{"path", path}, {"encoding", korvel::cli::EncodingName(language, written.encoding)}});
   }
   const korvel::ImportCounts& counts = written.imported;
-  return messages::Text(language, Msg::ImportedEntries,
-                        {{"path", path},
-                         {"format", messages::Text(language, Msg::FormatVcard)},
-                         {"taken", std::to_string(counts.taken)},
-                         {"withoutDate", std::to_string(counts.withoutDate)},
-                         {"withoutName", std::to_string(counts.withoutName)}});
+  if (written.format == korvel::SourceFormat::Icalendar) {
+    return messages::Text(language, Msg::ImportedEvents,
+                          {{"path", path},
+                           {"taken", std::to_string(counts.taken)},
+                           {"notYearly", std::to_string(counts.notYearly)},
+                           {"withoutDate", std::to_string(counts.withoutDate)},
+                           {"withoutName", std::to_string(counts.withoutName)}});
+  }
+  return messages::Text(
+      language, Msg::ImportedEntries,
+      {{"path", path},
+       {"format",
+        messages::Text(language, written.format == korvel::SourceFormat::Csv ? Msg::FormatCsv : Msg::FormatVcard)},
+       {"taken", std::to_string(counts.taken)},
+       {"withoutDate", std::to_string(counts.withoutDate)},
+       {"withoutName", std::to_string(counts.withoutName)}});
+}
+
+// Reading it says what the system says of it ("Not a directory"); where it
+// can be read all the same, it still gives no database name.
+[[noreturn]] void RefuseSourceThatNamesNoFile(const Options& options, std::size_t k) {
+  korvel::ForEachRecord(
+      korvel::cli::PathOf(options.sources[k]), options.kind, [](const korvel::Record&) {}, true, options.encoding,
+      options.import);
+  throw korvel::ConvertError(Msg::FileNameGivesEmptyName, {.text = LongFileName(options.sources[k])});
 }
 
 void ConvertSource(const Options& options, std::size_t k, messages::Language language) {
@@ -210,19 +268,22 @@ void ConvertSource(const Options& options, std::size_t k, messages::Language lan
   request.dashIsStandardStream = true;
   request.encoding = options.encoding;
   request.import = options.import;
+  if (options.verbose) request.import.onDateWarning = DateWarner(language, source);
   request.databaseName = options.databaseNames[k];
+  if (request.databaseName.empty()) RefuseSourceThatNamesNoFile(options, k);
   request.outputPath = korvel::cli::PathOf(
       options.output.value_or(SourceFolder(source) + korvel::DefaultOutputName(LongFileName(source))));
   const korvel::ConversionResult written = korvel::Convert(request);
   // On standard error, so that a database written to standard output stays whole.
   if (written.encoding.beginsAsDatabase) Warn(language, Msg::ListLooksLikeDatabase, request.sourcePath);
+  WarnOfCarriageReturns(language, request.sourcePath, written.carriageReturnLine);
   if (written.records == 0) Warn(language, Msg::ListHasNoRecordLines, request.sourcePath);
   if (options.verbose) {
     korvel::cli::SayOnStandardError(ReadSourceAs(language, request.sourcePath, written));
     const std::string line =
         messages::CountedText(language, Msg::WroteDatabase, written.records,
                               {{"path", korvel::ShownPath(korvel::platform::StoredName(request.outputPath))},
-                               {"name", korvel::cli::ShownText(written.databaseName)}});
+                               {"name", korvel::messages::ShownText(written.databaseName)}});
     korvel::cli::SayOnStandardError(line);
   }
   korvel::cli::WarnOfOtherNames(language, "tbl2pdb", request.outputPath, written.namesOfReplacedFile);
@@ -234,7 +295,7 @@ int korvel::cli::Main(const std::vector<std::string>& arguments) {
   const auto runOne = [](const Options& options, std::size_t k, messages::Language language) {
     try {
       if (options.list) {
-        ListRecords(options, k);
+        ListRecords(options, k, language);
       } else {
         ConvertSource(options, k, language);
       }
