@@ -1,7 +1,10 @@
 #include "app/Unit1.h"
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/cp932.h"
@@ -84,6 +87,10 @@ void LoadDesign(TForm1* form) {
   form->Button1->OnClick = [form](TObject* sender) { form->Button1Click(sender); };
   form->Button2->OnClick = [form](TObject* sender) { form->Button2Click(sender); };
   form->Button3->OnClick = [form](TObject* sender) { form->Button3Click(sender); };
+  // Of several files dropped at once, the first, as of several on the command line.
+  form->SetOnDropFiles([form](TObject*, const std::vector<String>& files) {
+    if (!files.empty()) form->OpenSourceList(files.front());
+  });
 }
 
 korvel::DataKind SelectedKind(const TForm1& form) {
@@ -118,13 +125,28 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 
 void TForm1::Button1Click(TObject*) {
   if (!OpenDialog1->Execute()) return;
-  Edit1->SetText(OpenDialog1->FileName());
+  TakeSourceList(OpenDialog1->FileName());
+}
+
+void TForm1::TakeSourceList(const String& path) {
+  Edit1->SetText(path);
   // A file chosen by its short (8.3) name still gives the names of its long one.
   const String longName = FromPath(korvel::platform::LongName(ToPath(Edit1->Text())));
   const String name = ChangeFileExt(ExtractFileName(longName), "");
   // A code page 932 name shows its characters; the output keeps its bytes.
   Edit2->SetText(ReadableName(name));
   Edit3->SetText(name + ".pdb");
+}
+
+// The dialog makes the chosen file's folder the current one, where the output
+// then lands, and opens at that file the next time: a list handed over does so too.
+void TForm1::OpenSourceList(const String& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(ToPath(path), error);
+  if (error) return;
+  std::filesystem::current_path(absolute.parent_path(), error);
+  OpenDialog1->SetFileName(FromPath(absolute));
+  TakeSourceList(FromPath(absolute));
 }
 
 void TForm1::Button2Click(TObject*) {

@@ -40,6 +40,12 @@ class TForm1 : public vcl::TForm {
 
  public:
   explicit TForm1(vcl::TComponent* Owner);
+  // A list handed to the program (its command line, "Open with", a drop) is
+  // taken as the open dialog's choice is.
+  void OpenSourceList(const vcl::String& path);
+
+ private:
+  void TakeSourceList(const vcl::String& path);
 };
 
 extern TForm1* Form1;

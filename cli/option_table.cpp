@@ -119,7 +119,7 @@ std::string BashReplies(Completion what, std::string_view choices, std::string_v
     case Completion::ListFiles:
       return FileReplies({"[tT][bB][lL]"}, typed, in);
     case Completion::SourceFiles:
-      return FileReplies({"[tT][bB][lL]", "[vV][cC][fF]"}, typed, in);
+      return FileReplies({"[tT][bB][lL]", "[vV][cC][fF]", "[iI][cC][sS]", "[cC][sS][vV]"}, typed, in);
     case Completion::DatabaseFiles:
       return FileReplies({"[pP][dD][bB]"}, typed, in);
   }

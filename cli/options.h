@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/listing.h"
 #include "cli/option_table.h"
 #include "convert/error.h"
 #include "convert/messages/messages.h"

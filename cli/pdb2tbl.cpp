@@ -9,11 +9,11 @@
 
 #include "cli/console.h"
 #include "cli/encoding_options.h"
-#include "cli/listing.h"
 #include "cli/options.h"
 #include "cli/programs.h"
 #include "convert/conversion.h"
 #include "convert/error.h"
+#include "convert/messages/listing.h"
 #include "convert/messages/messages.h"
 
 namespace {
@@ -96,7 +96,7 @@ class ConsoleList final : public korvel::ByteSink {
     while (!lines.empty()) {
       const std::size_t end = std::min(lines.find('\n'), lines.size());
       const std::string_view line = lines.substr(0, end);
-      text += utf8_ ? korvel::Printable(line) : korvel::cli::ShownText(line);
+      text += utf8_ ? korvel::Printable(line) : korvel::messages::ShownText(line);
       if (end < lines.size()) text += '\n';
       lines.remove_prefix(std::min(end + 1, lines.size()));
     }
@@ -110,7 +110,7 @@ class ConsoleList final : public korvel::ByteSink {
 };
 
 void PrintInfo(Language language, const korvel::PdbSummary& db) {
-  if (!korvel::cli::Write(stdout, korvel::cli::InfoText(language, db)) || std::fflush(stdout) != 0) {
+  if (!korvel::cli::Write(stdout, korvel::messages::InfoText(language, db)) || std::fflush(stdout) != 0) {
     throw korvel::ConvertError(Msg::CannotWriteStandardOutput,
                                {.reason = std::error_code(errno, std::generic_category())});
   }
@@ -121,16 +121,18 @@ void PrintInfo(Language language, const korvel::PdbSummary& db) {
 int Report(Language language, const korvel::ListResult& outcome, const std::filesystem::path& output) {
   if (!outcome.written) {
     for (const korvel::UncarriedRecord& record : outcome.uncarried) {
-      korvel::cli::ReportError(language, "pdb2tbl", korvel::cli::UncarriedText(language, Msg::RecordFitsNoLine, record),
+      korvel::cli::ReportError(language, "pdb2tbl",
+                               korvel::messages::UncarriedText(language, Msg::RecordFitsNoLine, record),
                                korvel::cli::kExitFailure);
     }
     return korvel::cli::ReportError(
         language, "pdb2tbl",
-        korvel::cli::NothingWrittenText(language, outcome.uncarried.size(), outcome.database.header.recordCount),
+        korvel::messages::NothingWrittenText(language, outcome.uncarried.size(), outcome.database.header.recordCount),
         korvel::cli::kExitFailure);
   }
   for (const korvel::UncarriedRecord& record : outcome.uncarried) {
-    korvel::cli::ReportWarning(language, "pdb2tbl", korvel::cli::UncarriedText(language, Msg::RecordLeftOut, record));
+    korvel::cli::ReportWarning(language, "pdb2tbl",
+                               korvel::messages::UncarriedText(language, Msg::RecordLeftOut, record));
   }
   korvel::cli::WarnOfOtherNames(language, "pdb2tbl", output, outcome.namesOfReplacedFile);
   return 0;

@@ -13,7 +13,7 @@ constexpr std::array kTbl2pdbOptions = {
     OptionDeclaration{kListEncodingOption, "-e", "--encoding", Msg::ValueEncoding, Msg::OptionListEncoding,
                       Completion::Choices, "auto cp932 utf-8 utf-16"},
     OptionDeclaration{kFromOption, "", "--from", Msg::ValueFormat, Msg::OptionFrom, Completion::Choices,
-                      "auto list vcard"},
+                      "auto list vcard icalendar csv"},
     OptionDeclaration{kSpaceOption, "", "--space", Msg::ValueSpace, Msg::OptionSpace, Completion::Choices,
                       "ideographic underscore keep"},
     OptionDeclaration{kDateOrderOption, "", "--date-order", Msg::ValueOrder, Msg::OptionDateOrder, Completion::Choices,

@@ -62,6 +62,9 @@ class TComponent : public TObject {
   virtual void SetName(const String& name) { name_ = name; }
   // The owned component of that name, or nullptr.
   TComponent* FindComponent(const String& name) const;
+  // The owned components, in the order they were created.
+  int ComponentCount() const { return static_cast<int>(owned_.size()); }
+  TComponent* Components(int index) const { return owned_.at(static_cast<std::size_t>(index)); }
 
  protected:
   // Destroys the owned components now; a derived class calls it before it

@@ -23,6 +23,8 @@ class TControl : public TComponent {
   void SetBounds(int Left, int Top, int Width, int Height);
   bool Enabled() const;
   void SetEnabled(bool enabled);
+  // The text the system shows: a caption, or what an edit holds.
+  String Text() const { return NativeText(); }
   native::Control& Native() const { return *native_; }
 
  protected:

@@ -33,6 +33,20 @@ void TForm::Show() { native_->Show(); }
 
 void TForm::Close() { native_->Close(); }
 
+void TForm::SetOnDropFiles(TDropFilesEvent handler) {
+  if (!handler) {
+    native_->AcceptDroppedFiles(nullptr);
+    return;
+  }
+  native_->AcceptDroppedFiles([this, handler = std::move(handler)](const std::vector<String>& files) {
+    try {
+      handler(this, files);
+    } catch (const std::exception& error) {
+      Application->ShowException(error);
+    }
+  });
+}
+
 TApplication::TApplication(int& argc, char** argv, const String& noDisplay)
     : TComponent(nullptr), native_(native::CreateApplication(argc, argv, noDisplay)) {
   Application = this;
@@ -48,6 +62,14 @@ void TApplication::SetIcon(const TIcon& icon) { native_->SetIcon(icon); }
 void TApplication::SetLanguage(const String& language) { native_->SetLanguage(language); }
 
 void TApplication::SetDesktopEntry(const String& name) { native_->SetDesktopEntry(name); }
+
+int TApplication::ParamCount() const { return static_cast<int>(native_->Arguments().size()); }
+
+String TApplication::ParamStr(int index) const {
+  const std::vector<String> arguments = native_->Arguments();
+  return index >= 1 && index <= static_cast<int>(arguments.size()) ? arguments[static_cast<std::size_t>(index - 1)]
+                                                                   : String();
+}
 
 void TApplication::Run() {
   if (mainForm_) native_->Run(mainForm_->Native());

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
@@ -16,6 +17,9 @@ class Form;
 }  // namespace native
 
 enum class TFormBorderStyle { bsSizeable, bsSingle };
+
+// Files dropped on a form, by their full paths as the system names them.
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<String>& files)>;
 
 class TForm : public TComponent {
  public:
@@ -36,6 +40,10 @@ class TForm : public TComponent {
   void SetIcon(const TIcon& icon);
   void Show();
   void Close();
+  // Files dropped from the system's file manager anywhere on the form, over
+  // its controls too. The form takes drops only while a handler is set;
+  // exceptions that escape it go to Application->ShowException.
+  void SetOnDropFiles(TDropFilesEvent handler);
   native::Form& Native() const { return *native_; }
 
  private:
@@ -72,6 +80,13 @@ class TApplication : public TComponent {
 
   // Shows the main form and runs the event loop until it closes.
   void Run();
+
+  // The program's arguments, as the VCL's ParamCount and ParamStr give them:
+  // ParamStr(1) is the first after the program's name; those the window
+  // system takes for itself are not among them. On Windows they are read as
+  // Unicode, whatever the ANSI code page.
+  int ParamCount() const;
+  String ParamStr(int index) const;
 
   // The standard error box: the message, the title as caption, an error icon, OK.
   void ShowException(const std::exception& error);

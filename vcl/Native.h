@@ -64,6 +64,9 @@ class Form {
   virtual void SetIcon(const TIcon& icon) = 0;
   virtual void Show() = 0;
   virtual void Close() = 0;
+  // While `dropped` is set, files dropped from the file manager on the form or
+  // any of its controls are handed to it, full paths, in the order given.
+  virtual void AcceptDroppedFiles(std::function<void(const std::vector<String>& files)> dropped) = 0;
   // Controls follow each other in tab order as they are created; group frames
   // lie under the controls placed over them.
   virtual std::unique_ptr<Control> CreateControl(ControlKind kind, ControlEvents events) = 0;
@@ -84,6 +87,9 @@ class Application {
   // The desktop's menu entry that starts the program, by its file name without
   // ".desktop", so that docks match the program's windows to it.
   virtual void SetDesktopEntry(const String& /*name*/) {}
+  // The program's arguments after its name, those the backend takes for
+  // itself removed, as paths of the system read.
+  virtual std::vector<String> Arguments() const = 0;
 };
 
 // Starts the backend. Where it cannot (no display to open), `noDisplay` is

@@ -69,6 +69,10 @@ void Paste(TControl& control, const String& text);
 enum class Key { Enter, KeypadEnter, Escape, Backspace, Tab };
 // Focuses the control and presses and releases `key`.
 void Press(TControl& control, Key key);
+// Drops `files` from the file manager over the middle of `control`, as the
+// system delivers such a drop: to the control, or to the window under it
+// that takes drops.
+void DropFiles(TControl& control, const std::vector<String>& files);
 // Types `text` into whichever control of `form` has the keyboard focus, as
 // the keyboard does: into none when none has it.
 void TypeIntoFocus(const TForm& form, const String& text);

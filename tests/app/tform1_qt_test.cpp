@@ -60,4 +60,17 @@ TEST_F(TForm1Test, ACodePage932ListIsListedChosenAndConvertedAsTbl2pdbConvertsIt
   EXPECT_TRUE(SameBytes(ReadFile(folder / (name + ".pdb")), window));
 }
 
+// The file manager's address of such a list percent-encodes bytes that are
+// not UTF-8: a drop names that very file.
+TEST_F(TForm1Test, ACodePage932ListDroppedIsTakenByItsBytes) {
+  const fs::path folder = dir.path() / "\x83\x66\x81\x5B\x83\x5E";  // データ
+  const std::string name = "\x97\x46\x92\x42";                      // 友達
+  fs::create_directory(folder);
+  fs::copy_file(DataPath("friends.tbl"), folder / (name + ".tbl"));
+  vcl::testing::DropFiles(*form->Edit1, {vcl::FromPath(folder / (name + ".tbl"))});
+  EXPECT_EQ(vcl::ToPath(form->Edit1->Text()).native(), (folder / (name + ".tbl")).native());
+  EXPECT_EQ(form->Edit2->Text(), String("友達"));
+  EXPECT_EQ(vcl::ToPath(form->Edit3->Text()).native(), name + ".pdb");
+}
+
 }  // namespace

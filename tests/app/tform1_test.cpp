@@ -16,7 +16,10 @@
 
 #include "app/Unit1.h"
 #include "convert/cp932.h"
+#include "convert/format/byte_sink.h"
+#include "convert/import.h"
 #include "convert/messages/messages.h"
+#include "convert/to_database.h"
 #include "tests/app/tform1_fixture.h"
 #include "tests/support/test_files.h"
 #include "vcl/SysUtils.h"
@@ -242,6 +245,64 @@ TEST_F(TForm1Test, ASourceInQuotesIsTheFileItNames) {
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile((dir.path() / "out.pdb").string())));
 }
 
+// A list handed to the program, on its command line ("Open with") or dropped
+// on the window over any of its controls, is taken as the open dialog's
+// choice is: the fields filled, its folder the current one, where the output
+// lands, and the dialog opens at it the next time.
+enum class HandedOver { OnTheCommandLine, DroppedOnEdit1, DroppedOnLabel2, DroppedOnButton2WithAnother };
+
+class HandOver : public TForm1Test, public ::testing::WithParamInterface<HandedOver> {};
+
+TEST_P(HandOver, TakesTheListAsTheDialogsChoice) {
+  const fs::path folder = dir.path() / "lists";
+  const fs::path list = folder / vcl::ToPath("誕生日 2027.tbl");
+  fs::create_directory(folder);
+  fs::copy_file(DataPath("friends.tbl"), list);
+  switch (GetParam()) {
+    case HandedOver::OnTheCommandLine:  // as the shell gives it: relative to the current folder
+      fs::current_path(dir.path());
+      form->OpenSourceList(vcl::FromPath(fs::path("lists") / list.filename()));
+      break;
+    case HandedOver::DroppedOnEdit1:
+      vcl::testing::DropFiles(Edit("Edit1"), {vcl::FromPath(list)});
+      break;
+    case HandedOver::DroppedOnLabel2:
+      vcl::testing::DropFiles(Control("Label2"), {vcl::FromPath(list)});
+      break;
+    case HandedOver::DroppedOnButton2WithAnother:
+      vcl::testing::DropFiles(Control("Button2"), {vcl::FromPath(list), InDir("other.tbl")});
+      break;
+  }
+  EXPECT_TRUE(fs::equivalent(vcl::ToPath(Edit("Edit1").Text()), list)) << Edit("Edit1").Text();
+  EXPECT_EQ(Edit("Edit2").Text(), String("誕生日 2027"));
+  EXPECT_EQ(Edit("Edit3").Text(), String("誕生日 2027.pdb"));
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), folder));
+  EXPECT_FALSE(errorBox.has_value());
+
+  Click("Button2");
+  EXPECT_FALSE(errorBox.has_value()) << errorBox->message;
+  EXPECT_TRUE(fs::exists(folder / vcl::ToPath("誕生日 2027.pdb")));
+  std::optional<String> opened;
+  vcl::TOpenDialog::ExecuteHook = [&opened](const vcl::TOpenDialog& dialog) -> std::optional<String> {
+    opened = dialog.FileName();
+    return std::nullopt;
+  };
+  Click("Button1");
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_TRUE(fs::equivalent(vcl::ToPath(*opened), list)) << *opened;
+}
+
+std::string HandedOverName(const ::testing::TestParamInfo<HandedOver>& info) {
+  constexpr const char* kNames[] = {"OnTheCommandLine", "DroppedOnEdit1", "DroppedOnLabel2",
+                                    "DroppedOnButton2WithAnother"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(TForm1, HandOver,
+                         ::testing::Values(HandedOver::OnTheCommandLine, HandedOver::DroppedOnEdit1,
+                                           HandedOver::DroppedOnLabel2, HandedOver::DroppedOnButton2WithAnother),
+                         HandedOverName);
+
 class ConvertWithAnEmptyField : public TForm1Test, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ConvertWithAnEmptyField, DoesNothing) {
@@ -299,6 +360,25 @@ TEST_F(TForm1Test, BareOutputNameLandsBesideTheChosenList) {
   Click("Button2");
   EXPECT_FALSE(errorBox);
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile((dir.path() / "friends.pdb").string())));
+}
+
+// A card or calendar file, chosen under 全てのファイル(*.*), converts as
+// tbl2pdb converts it: into the database of the list it makes.
+TEST_F(TForm1Test, ContactsAndCalendarsChosenUnderAllFilesConvert) {
+  using korvel::SourceFormat;
+  for (const auto& [file, format] :
+       {std::pair{"contacts.vcf", SourceFormat::Vcard}, std::pair{"calendar.ics", SourceFormat::Icalendar}}) {
+    fs::copy_file(DataPath(file), dir.path() / file);
+    nextFileName = InDir(file);
+    Click("Button1");
+    Click("Button2");
+    EXPECT_FALSE(errorBox) << file;
+    const std::string stem = fs::path(file).stem().string();
+    korvel::StringSink expected;
+    korvel::ListToDatabase(korvel::ImportedList(ReadDataFile(file), format, korvel::DataKind::Birthday, {}), stem,
+                           korvel::DataKind::Birthday, expected);
+    EXPECT_TRUE(SameBytes(expected.bytes(), ReadFile((dir.path() / (stem + ".pdb")).string()))) << file;
+  }
 }
 
 TEST_F(TForm1Test, StatusLineShowsProcessingDuringTheRun) {

@@ -5,7 +5,7 @@ set -uo pipefail
 for file in "$@"; do source "$file"; done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work" && mkdir lists && touch friends.tbl notes.txt old.pdb phone.VCF
+cd "$work" && mkdir lists && touch friends.tbl notes.txt old.pdb phone.VCF family.ics google.Csv
 failures=0
 # Each case: the words typed so far (the last one being completed) | the replies, sorted.
 while IFS='|' read -r typed expected; do
@@ -32,7 +32,7 @@ while IFS='|' read -r typed expected; do
 done <<'CASES'
 tbl2pdb --k|--kind
 tbl2pdb -|--date-order --encoding --from --help --kind --list --name --output --space --verbose --version -e -h -k -n -o -v
-tbl2pdb --from |auto list vcard
+tbl2pdb --from |auto csv icalendar list vcard
 tbl2pdb --space=|ideographic keep underscore
 tbl2pdb --date-order |dmy mdy
 tbl2pdb -e |auto cp932 utf-16 utf-8
@@ -46,7 +46,7 @@ tbl2pdb --output=|lists old.pdb
 tbl2pdb --output=o|old.pdb
 tbl2pdb --name=|
 tbl2pdb -n |
-tbl2pdb |friends.tbl lists phone.VCF
+tbl2pdb |family.ics friends.tbl google.Csv lists phone.VCF
 tbl2pdb -o |lists old.pdb
 pdb2tbl -|--encoding --force --help --info --output --version -e -h -o
 pdb2tbl -e |cp932 utf-8

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,12 @@ using test::WriteFile;
 
 using CliResult = test::ProgramResult;
 using test::Launch;
+
+// What --list and -v say of friends.tbl's line 8, 1999/13/00, the file shown as `shown`.
+std::string MonthWarning(const std::string& shown) {
+  return "tbl2pdb: warning: line 8 of \"" + shown +
+         "\": the month of 1999/13/00 is not 1 to 12; the handheld will show the date wrong\n";
+}
 
 class Tbl2PdbTest : public ::testing::Test {
  protected:
@@ -67,7 +75,9 @@ TEST_F(Tbl2PdbTest, VerboseSaysWhatItWroteOnStandardError) {
   const CliResult run = Tbl2Pdb({"-v", "-n", "友達", "friends.tbl"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "read friends.tbl as code page 932 (Shift-JIS)\nwrote friends.pdb: 8 records, database 友達\n");
+  EXPECT_EQ(run.err,
+            MonthWarning("friends.tbl") +
+                "read friends.tbl as code page 932 (Shift-JIS)\nwrote friends.pdb: 8 records, database 友達\n");
   fs::create_directory(dir / "one");
   WriteFile(dir / "one/a.tbl", "2000/01/01 xx A\n");
   EXPECT_EQ(Tbl2Pdb({"--verbose", "one/a.tbl"}).err,
@@ -113,6 +123,147 @@ TEST_F(Tbl2PdbTest, ADatabaseGivenAsTheListIsConvertedWithAWarning) {
             "データベースを読み戻すには pdb2tbl を使ってください\n");
 }
 
+// A calendar is known by its first line, whatever its name; -v says what of
+// it was taken and what passed over, by reason; --from list reads it as a list.
+TEST_F(Tbl2PdbTest, ACalendarGivesItsYearlyEvents) {
+  fs::copy_file(test::DataPath("calendar.ics"), dir / "family.txt");
+  CliResult run = Tbl2Pdb({"-v", "-k", "anniversary", "family.txt"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(
+      run.err,
+      "read family.txt as iCalendar: took 5; passed over 2 not repeated yearly, 1 without the date of the kind, 1 "
+      "without a summary\nwrote family.pdb: 5 records, database family\n");
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(Tbl2Pdb({"-v", "family.txt"}).err,
+            "family.txt を iCalendar として読みました: 5 件を取り込み、毎年繰り返さない 2 件、その種類の日付のない 1 "
+            "件、件名のない 1 件を飛ばしました\n"
+            "family.pdb に書き込みました (レコード 5 件、データベース名「family」)\n");
+  locale = "C.UTF-8";
+  run = Tbl2Pdb({"--from", "list", "-n", "x", "-o", "list.pdb", "family.txt"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "tbl2pdb: warning: the source list \"family.txt\" has no record lines; the database holds no records\n");
+  WriteFile(dir / "a.ics", "2000/01/01 xx A\n");
+  EXPECT_EQ(Tbl2Pdb({"--from", "icalendar", "--list", "a.ics"}).out, "");
+}
+
+// A carriage return alone is data, and only a line feed ends a line: a list
+// that has carriage returns and no line feed (an old Mac file) reads as one
+// line, converted as such with a word that names its first line.
+TEST_F(Tbl2PdbTest, AListOfCarriageReturnsAloneIsConvertedWithAWarning) {
+  // 41 bytes, a record's 15 and thirteen 友: cut at a whole character within the 40 shown.
+  std::string longLine = "2000/01/01 xx A";
+  std::string longShown = longLine;
+  for (int i = 0; i < 13; ++i) {
+    longLine += "\x97\x46";
+    if (i < 12) longShown += "友";
+  }
+  const auto utf16 = [](std::string_view ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+  };
+  const struct {
+    const char* label;
+    std::string list;
+    std::optional<std::string> firstLine;  // as the warning shows it
+  } cases[] = {
+      {"old_mac", "2000/01/01 xx A\r2000/01/02 xx B\r", "2000/01/01 xx A"},
+      {"one_line_and_its_return", "2000/01/01 xx A\r", "2000/01/01 xx A"},
+      {"long_first_line", longLine + "\r2000/01/01 xx B\r", longShown + "..."},
+      {"utf16", utf16("2000/01/01 xx A\r2000/01/02 xx B\r"), "2000/01/01 xx A"},
+      {"crlf", "2000/01/01 xx A\r\n2000/01/02 xx B\r\n", std::nullopt},
+      {"one_line_feed_at_the_end", "2000/01/01 xx A\r2000/01/02 xx B\r\n", std::nullopt},
+      {"no_line_end", "2000/01/01 xx A", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "in.tbl", c.list);
+    const std::string warning =
+        c.firstLine ? "tbl2pdb: warning: the source list \"in.tbl\" has carriage returns and no line feed: its first "
+                      "line, \"" +
+                          *c.firstLine +
+                          "\", ends in a carriage return alone, but only a line feed ends a line, so the whole list "
+                          "reads as one line\n"
+                    : "";
+    const CliResult run = Tbl2Pdb({"-n", "x", "-o", "out.pdb", "in.tbl"});
+    EXPECT_EQ(run.exitCode, 0) << c.label << ": " << run.err;
+    EXPECT_EQ(run.err, warning) << c.label;
+    EXPECT_TRUE(fs::exists(dir / "out.pdb")) << c.label;
+    // --list, which writes nothing, says it too.
+    const CliResult listed = Tbl2Pdb({"--list", "in.tbl"});
+    EXPECT_EQ(listed.exitCode, 0) << c.label;
+    EXPECT_EQ(listed.err, warning) << c.label;
+  }
+  WriteFile(dir / "in.tbl", "2000/01/01 xx A\r2000/01/02 xx B\r");
+  EXPECT_EQ(Tbl2Pdb({"--list", "in.tbl"}).out, "2000/01/01 A\n");
+  // Read once, from a pipe, as from a file.
+  EXPECT_EQ(Tbl2Pdb({"-n", "x", "-o", "out.pdb", "-"}, {.shellPrefix = "exec < <(cat in.tbl)"}).err,
+            "tbl2pdb: warning: the source list \"-\" has carriage returns and no line feed: its first line, "
+            "\"2000/01/01 xx A\", ends in a carriage return alone, but only a line feed ends a line, so the whole "
+            "list reads as one line\n");
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(
+      Tbl2Pdb({"-v", "-n", "x", "-o", "out.pdb", "in.tbl"}).err,
+      "tbl2pdb: 警告: 変換元ファイル「in.tbl」には CR があり、LF がありません。最初の行「2000/01/01 xx A」の行末は "
+      "CR だけですが、行を区切るのは LF だけなので、リスト全体が 1 行として読まれます\n"
+      "in.tbl を読み込みました (文字コード: コードページ 932 (Shift_JIS))\n"
+      "out.pdb に書き込みました (レコード 1 件、データベース名「x」)\n");
+}
+
+// A date the handheld would show wrong is still written as the list says;
+// --list and -v say so with the line, of a list or of the file a list is
+// made of, and nothing else does.
+TEST_F(Tbl2PdbTest, DatesTheHandheldWouldShowWrongAreToldWithTheirLine) {
+  WriteFile(dir / "a.tbl", "# dates\r\n1975/02/30 xx A\r\n1975/\?\?/01 xx B\r\n1976/02/29 xx C\r\n");
+  const std::string warnings =
+      "tbl2pdb: warning: line 2 of \"a.tbl\": 1975/02/30 is a day its month does not have; the handheld will show "
+      "the date wrong\n"
+      "tbl2pdb: warning: line 3 of \"a.tbl\": \"\?\?\" in the month or day of 1975/\?\?/01 is stored as 165; the "
+      "handheld will show the date wrong\n";
+  CliResult run = Tbl2Pdb({"--list", "a.tbl"});
+  EXPECT_EQ(run.out, "1975/02/30 A\n1975/165/01 B\n1976/02/29 C\n");
+  EXPECT_EQ(run.err, warnings);
+  EXPECT_EQ(Tbl2Pdb({"-o", "quiet.pdb", "a.tbl"}).err, "");
+  run = Tbl2Pdb({"-v", "-o", "told.pdb", "a.tbl"});
+  EXPECT_EQ(run.err.substr(0, warnings.size()), warnings);
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "quiet.pdb"), ReadFile(dir / "told.pdb")));
+  WriteFile(dir / "b.ics",
+            "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:A\r\nRRULE:FREQ=YEARLY\r\nDTSTART;VALUE=DATE:19750431\r\n"
+            "END:VEVENT\r\n");
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(Tbl2Pdb({"--list", "b.ics"}).err,
+            "tbl2pdb: 警告: 「b.ics」の 5 行目: 1975/04/31 はその月にない日です。ハンドヘルドではこの日付が正しく表示"
+            "されません\n");
+  WriteFile(dir / "c.tbl", "1999/13/01 xx A\n");
+  EXPECT_EQ(Tbl2Pdb({"--list", "-"}, {.shellPrefix = "exec < <(cat c.tbl)"}).err,
+            "tbl2pdb: 警告: 「-」の 1 行目: 1999/13/01 の月が 1 から 12 の間にありません。ハンドヘルドではこの日付が"
+            "正しく表示されません\n");
+}
+
+// A CSV export is known by its header or its name; -v says what was taken;
+// a date that reads two ways is refused, and nothing written.
+TEST_F(Tbl2PdbTest, ACsvExportGivesItsContacts) {
+  fs::copy_file(test::DataPath("outlook.csv"), dir / "outlook.csv");
+  CliResult run = Tbl2Pdb({"-v", "--date-order", "mdy", "outlook.csv"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "read outlook.csv as CSV: took 2; passed over 1 without the date, 0 without a name\n"
+            "wrote outlook.pdb: 2 records, database outlook\n");
+  fs::remove(dir / "outlook.pdb");
+  run = Tbl2Pdb({"outlook.csv"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "tbl2pdb: error: line 3 of \"outlook.csv\": the date \"12/3/1960\" reads two ways; say which with "
+            "--date-order mdy or dmy\n");
+  EXPECT_FALSE(fs::exists(dir / "outlook.pdb"));
+  fs::copy_file(test::DataPath("outlook.ja.csv"), dir / "address.txt");
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(Tbl2Pdb({"-v", "address.txt"}).err,
+            "address.txt を CSV として読みました: 2 件を取り込み、日付のない 1 件、名前のない 0 件を飛ばしました\n"
+            "address.pdb に書き込みました (レコード 2 件、データベース名「address」)\n");
+  EXPECT_EQ(Tbl2Pdb({"--from", "csv", "-k", "anniversary", "--list", "address.txt"}).out, "2001/06/10 山田花子\n");
+}
+
 TEST_F(Tbl2PdbTest, JapaneseFileNameGivesACodePage932DatabaseName) {
   const std::pair<std::string, std::string> cases[] = {
       {"友達", "\x97\x46\x92\x42"},
@@ -148,12 +299,13 @@ TEST_F(Tbl2PdbTest, SeveralSourcesEachGoToTheirOwnDatabase) {
   const CliResult run = Tbl2Pdb({"-v", "friends.tbl", "missing.tbl", "友達.tbl"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "read friends.tbl as code page 932 (Shift-JIS)\n"
-            "wrote friends.pdb: 8 records, database friends\n"
-            "tbl2pdb: error: cannot open the source list \"missing.tbl\": No such file or directory\n"
-            "read 友達.tbl as code page 932 (Shift-JIS)\n"
-            "wrote 友達.pdb: 8 records, database 友達\n");
+  EXPECT_EQ(run.err, MonthWarning("friends.tbl") +
+                         "read friends.tbl as code page 932 (Shift-JIS)\n"
+                         "wrote friends.pdb: 8 records, database friends\n"
+                         "tbl2pdb: error: cannot open the source list \"missing.tbl\": No such file or directory\n" +
+                         MonthWarning("友達.tbl") +
+                         "read 友達.tbl as code page 932 (Shift-JIS)\n"
+                         "wrote 友達.pdb: 8 records, database 友達\n");
   EXPECT_TRUE(SameBytes(ReadDataFile("friends.birthday.pdb"), ReadFile(dir / "friends.pdb")));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"friends.pdb", "friends.tbl", "友達.pdb", "友達.tbl"}));
 
@@ -194,7 +346,9 @@ TEST_F(Tbl2PdbTest, OutputThatCannotBeWrittenIsReported) {
     const CliResult run = test::RunProgram(command, dir.path());
     EXPECT_EQ(run.exitCode, 1) << args[0];
     EXPECT_EQ(run.err, args[0] == "--list"
-                           ? "tbl2pdb: error: cannot write the list to standard output: No space left on device\n"
+                           ? MonthWarning("friends.tbl") +
+                                 "tbl2pdb: error: cannot write the list to standard output: No space "
+                                 "left on device\n"
                            : "tbl2pdb: error: cannot write to standard output: No space left on device\n");
   }
 }
@@ -216,11 +370,13 @@ TEST_F(Tbl2PdbTest, EveryTextOfTheUsersIsShownEscaped) {
   } cases[] = {
       {{"-v", "-n", "A\x1b[31mRED\a", "-o", "n.pdb", "friends.tbl"},
        "true",
-       "read friends.tbl as code page 932 (Shift-JIS)\nwrote n.pdb: 8 records, database A\\x1B[31mRED\\x07\n"},
+       MonthWarning("friends.tbl") +
+           "read friends.tbl as code page 932 (Shift-JIS)\nwrote n.pdb: 8 records, database A\\x1B[31mRED\\x07\n"},
       {{"-v", "e\x1b[2J\nx.tbl"},
        "true",
-       "read e\\x1B[2J\\x0Ax.tbl as code page 932 (Shift-JIS)\nwrote e\\x1B[2J\\x0Ax.pdb: 8 records, database "
-       "e\\x1B[2J\\x0Ax\n"},
+       MonthWarning("e\\x1B[2J\\x0Ax.tbl") +
+           "read e\\x1B[2J\\x0Ax.tbl as code page 932 (Shift-JIS)\nwrote e\\x1B[2J\\x0Ax.pdb: 8 records, database "
+           "e\\x1B[2J\\x0Ax\n"},
       {{"-k", "\x1b[2J", "friends.tbl"},
        "true",
        "tbl2pdb: error: unknown kind \"\\x1B[2J\" (use birthday or anniversary)\n" + kTryHelp},
@@ -264,8 +420,9 @@ TEST_F(Tbl2PdbTest, MessagesKeepToTheLocalesCharacterSet) {
               "directory\n")
         << locale;
     EXPECT_EQ(Tbl2Pdb({"-v", "-n", "友達", "-o", "n.pdb", "friends.tbl"}, {.shellPrefix = withEucJp}).err,
-              "read friends.tbl as code page 932 (Shift-JIS)\n"
-              "wrote n.pdb: 8 records, database \\xE5\\x8F\\x8B\\xE9\\x81\\x94\n")
+              MonthWarning("friends.tbl") +
+                  "read friends.tbl as code page 932 (Shift-JIS)\n"
+                  "wrote n.pdb: 8 records, database \\xE5\\x8F\\x8B\\xE9\\x81\\x94\n")
         << locale;
     EXPECT_EQ(Tbl2Pdb({"--help"}, {.shellPrefix = withEucJp}).out.rfind("Usage: tbl2pdb", 0), 0U) << locale;
   }
@@ -353,6 +510,36 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "tbl2pdb: error: cannot open the source list \"nope.tbl\": No such file or directory\n",
             "tbl2pdb: エラー: 変換元ファイル「nope.tbl」を開けません: そのようなファイルやディレクトリはありません\n"},
+        // A name that ends in a separator names no file to take the database name from, and no list.
+        ErrorCase{"source_with_a_separator_at_its_end",
+                  {"friends.tbl/"},
+                  1,
+                  "tbl2pdb: error: cannot open the source list \"friends.tbl/\": Not a directory\n",
+                  "tbl2pdb: エラー: 変換元ファイル「friends.tbl/」を開けません: ディレクトリではありません\n"},
+        ErrorCase{"folder_with_a_separator_at_its_end",
+                  {"./"},
+                  1,
+                  "tbl2pdb: error: cannot read the source list \"./\": Is a directory\n",
+                  "tbl2pdb: エラー: 変換元ファイル「./」を読み込めません: ディレクトリです\n"},
+        // Found before the list is read: it does not exist.
+        ErrorCase{"file_name_not_utf8",
+                  {"caf\xE9.tbl"},
+                  2,
+                  "tbl2pdb: error: the database name comes from the file name \"caf\\xE9.tbl\", which is not valid "
+                  "UTF-8: \"\\xE9\"; give one with --name\n" +
+                      kTryHelp,
+                  "tbl2pdb: エラー: データベース名の元になるファイル名「caf\\xE9.tbl」は UTF-8 として不正です: "
+                  "「\\xE9」。--name で指定してください\n" +
+                      kTryHelpJa},
+        ErrorCase{"file_name_outside_code_page_932",
+                  {"snow☃.tbl"},
+                  2,
+                  "tbl2pdb: error: the database name comes from the file name \"snow☃.tbl\", which has a character "
+                  "that code page 932 cannot hold: \"☃\"; give one with --name\n" +
+                      kTryHelp,
+                  "tbl2pdb: エラー: データベース名の元になるファイル名「snow☃.tbl」には、コードページ 932 "
+                  "で表せない文字「☃」があります。--name で指定してください\n" +
+                      kTryHelpJa},
         ErrorCase{"output_is_source",
                   {"-o", "./friends.tbl", "friends.tbl"},
                   1,
@@ -705,13 +892,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"log.txt", "log: " + ReadDataFile("friends.birthday.pdb")}},
                  {"friends.tbl", "log.txt", "out.pdb"}},
         // Descriptor 4 is the program's own spool of standard input.
-        FileCase{"descriptor_not_open_at_start",
-                 {.shellPrefix = "exec < <(cat friends.tbl)"},
-                 {"-v", "-n", "friends", "-o", "/dev/fd/4", "-"},
-                 1,
-                 "tbl2pdb: error: the output file \"/dev/fd/4\" names a descriptor that is not open\n",
-                 {{"out.pdb", "previous"}},
-                 kUntouched},
+        FileCase{
+            "descriptor_not_open_at_start",
+            {.shellPrefix = "exec < <(cat friends.tbl)"},
+            {"-v", "-n", "friends", "-o", "/dev/fd/4", "-"},
+            1,
+            MonthWarning("-") + "tbl2pdb: error: the output file \"/dev/fd/4\" names a descriptor that is not open\n",
+            {{"out.pdb", "previous"}},
+            kUntouched},
         FileCase{"link_to_a_descriptor_not_open_at_start",
                  {.shellPrefix = "ln -s /proc/self/fd/9 fd.pdb && exec 9<&-"},
                  {"-o", "fd.pdb", "friends.tbl"},
@@ -889,16 +1077,40 @@ struct FoldingCase {
 
 void PrintTo(const FoldingCase& c, std::ostream* os) { *os << c.label; }
 
+bool IsMountPoint(const fs::path& folder) {
+  struct stat inside {};
+  struct stat parent {};
+  return stat(folder.c_str(), &inside) == 0 && stat(folder.parent_path().c_str(), &parent) == 0 &&
+         inside.st_dev != parent.st_dev;
+}
+
+// The line of a mount's messages that says it was refused for lack of rights.
+std::optional<std::string> LackOfRights(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Permission denied") != std::string::npos ||
+        line.find("Operation not permitted") != std::string::npos)
+      return line;
+  }
+  return std::nullopt;
+}
+
 class Tbl2PdbOnFat : public Tbl2PdbTest, public ::testing::WithParamInterface<FoldingCase> {
  protected:
   void SetUp() override {
     if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "no /dev/fuse here, so no FAT image can be mounted through FUSE";
     const CliResult mounted = test::RunProgram(
-        {"/bin/bash", "-c",
-         "truncate -s 8M fat.img && mkfs.fat fat.img && mkdir fat && fusefat -o rw+ fat.img fat && mkdir fat/sub"},
+        {"/bin/bash", "-c", "truncate -s 8M fat.img && mkfs.fat fat.img && mkdir fat && fusefat -o rw+ fat.img fat"},
         dir.path());
     ASSERT_EQ(mounted.exitCode, 0) << mounted.err;
-    mounted_ = true;
+    // fusefat says all went well even where the mount was refused, and leaves the bare folder.
+    mounted_ = IsMountPoint(dir / "fat");
+    if (const auto refusal = LackOfRights(mounted.err); !mounted_ && geteuid() != 0 && refusal) {
+      GTEST_SKIP() << "mounting a FAT image through FUSE needs rights that this user lacks (root has them): "
+                   << *refusal;
+    }
+    ASSERT_TRUE(mounted_) << "the FAT image was not mounted: " << mounted.err;
+    fs::create_directory(dir / "fat/sub");
   }
   void TearDown() override {
     if (mounted_) test::RunProgram({"fusermount", "-u", "fat"}, dir.path());
@@ -1049,8 +1261,8 @@ TEST_F(Tbl2PdbTest, RefusesToWriteTheDatabaseToATerminal) {
                           KORVEL_TBL2PDB, "-v", "-o", output, "friends.tbl"},
                          dir.path());
     EXPECT_EQ(run.exitCode, 1) << output;
-    EXPECT_EQ(run.err, "tbl2pdb: error: will not write the database to a terminal (\"" + output +
-                           "\"); give an output file with -o FILE\n");
+    EXPECT_EQ(run.err, MonthWarning("friends.tbl") + "tbl2pdb: error: will not write the database to a terminal (\"" +
+                           output + "\"); give an output file with -o FILE\n");
     EXPECT_EQ(terminal.Shown(), "") << output;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"friends.tbl"}) << output;
   }

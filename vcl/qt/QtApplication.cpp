@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vcl/SysUtils.h"
 #include "vcl/qt/QtNative.h"
 
 namespace vcl::qt {
@@ -89,7 +91,10 @@ class QtApplication : public native::Application {
   QtApplication(int& argc, char** argv, const String& noDisplay)
       : startWatch_(std::make_unique<StartWatch>(noDisplay)), qt_(argc, argv) {
     startWatch_.reset();
+    // What Qt left of them: its own options are gone. Paths are bytes here.
+    for (int i = 1; i < argc; ++i) arguments_.push_back(FromPath(std::filesystem::path(argv[i])));
   }
+  std::vector<String> Arguments() const override { return arguments_; }
   void SetIcon(const TIcon& icon) override { QApplication::setWindowIcon(LoadIcon(icon)); }
   void Run(native::Form& mainForm) override {
     mainForm.Show();
@@ -116,6 +121,7 @@ class QtApplication : public native::Application {
   std::unique_ptr<StartWatch> startWatch_;  // only while qt_ starts
   QApplication qt_;
   QTranslator translator_;
+  std::vector<String> arguments_;
 };
 
 }  // namespace

@@ -2,17 +2,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 #include <QValidator>
 
+#include <filesystem>
+
 #include "vcl/ExtCtrls.h"
+#include "vcl/SysUtils.h"
 #include "vcl/qt/QtNative.h"
 
 namespace vcl::qt {
@@ -117,6 +123,43 @@ class Panel : public Typed<QLabel> {
   }
 };
 
+// The local files a drag carries, by their paths' own bytes: a file
+// manager's address holds a name that is not UTF-8 percent-encoded.
+std::vector<String> LocalFiles(const QMimeData& data) {
+  std::vector<String> files;
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile() || url.path().isEmpty()) continue;
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    files.push_back(FromPath(std::filesystem::path(path.toStdString())));
+  }
+  return files;
+}
+
+// Takes a drag of files before the widget does (an edit would insert the
+// files' addresses as text). The drop is always a copy: a move that the file
+// manager proposes (Shift, or its own default) would have it delete the list.
+class DropFilter final : public QObject {
+ public:
+  explicit DropFilter(std::function<void(const std::vector<String>&)> dropped) : dropped_(std::move(dropped)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto& drag = static_cast<QDropEvent&>(*event);
+    if (!(drag.possibleActions() & Qt::CopyAction)) return false;
+    const std::vector<String> files = LocalFiles(*drag.mimeData());
+    if (files.empty()) return false;
+    drag.setDropAction(Qt::CopyAction);
+    drag.accept();
+    if (type == QEvent::Drop) dropped_(files);
+    return true;
+  }
+
+ private:
+  std::function<void(const std::vector<String>&)> dropped_;
+};
+
 QColor ToQt(TColor color) {
   const auto value = static_cast<std::uint32_t>(color);
   if (IsSystemColor(color)) return QApplication::palette().color(QPalette::Button);
@@ -180,9 +223,18 @@ void QtForm::Show() {
   }
 }
 
-// Qt's focus chain and stacking follow the order of creation already.
-std::unique_ptr<native::Control> QtForm::CreateControl(native::ControlKind kind, native::ControlEvents events) {
-  QWidget* parent = window_.get();
+void QtForm::AcceptDroppedFiles(std::function<void(const std::vector<String>& files)> dropped) {
+  dropFilter_.reset();
+  window_->setAcceptDrops(static_cast<bool>(dropped));
+  if (!dropped) return;
+  dropFilter_ = std::make_unique<DropFilter>(std::move(dropped));
+  window_->installEventFilter(dropFilter_.get());
+  for (QWidget* control : window_->findChildren<QWidget*>()) control->installEventFilter(dropFilter_.get());
+}
+
+namespace {
+
+std::unique_ptr<QtControl> NewControl(QWidget* parent, native::ControlKind kind, native::ControlEvents events) {
   switch (kind) {
     case native::ControlKind::Label:
       return std::make_unique<Typed<QLabel>>(parent);
@@ -198,6 +250,15 @@ std::unique_ptr<native::Control> QtForm::CreateControl(native::ControlKind kind,
       return std::make_unique<Panel>(parent);
   }
   return nullptr;
+}
+
+}  // namespace
+
+// Qt's focus chain and stacking follow the order of creation already.
+std::unique_ptr<native::Control> QtForm::CreateControl(native::ControlKind kind, native::ControlEvents events) {
+  std::unique_ptr<QtControl> control = NewControl(window_.get(), kind, std::move(events));
+  if (control && dropFilter_) control->Widget().installEventFilter(dropFilter_.get());
+  return control;
 }
 
 }  // namespace vcl::qt

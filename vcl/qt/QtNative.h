@@ -5,7 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "vcl/Native.h"
 
@@ -46,11 +48,14 @@ class QtForm : public native::Form {
   void SetIcon(const TIcon& icon) override;
   void Show() override;
   void Close() override { window_->close(); }
+  void AcceptDroppedFiles(std::function<void(const std::vector<String>& files)> dropped) override;
   std::unique_ptr<native::Control> CreateControl(native::ControlKind kind, native::ControlEvents events) override;
 
  private:
   std::unique_ptr<QWidget> window_;
   bool fixed_ = false;
+  // Takes drops of files for the window and each of its controls.
+  std::unique_ptr<QObject> dropFilter_;
 };
 
 // The program's icon in every size it carries (see vcl_program_resources).

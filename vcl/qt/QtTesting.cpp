@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 
+#include "vcl/SysUtils.h"
 #include "vcl/Testing.h"
 #include "vcl/qt/QtNative.h"
 
@@ -116,6 +120,38 @@ void Paste(TControl& control, const String& text) {
 void Press(TControl& control, Key key) {
   WidgetOf(control).setFocus();
   QTest::keyClick(&WidgetOf(control), ToQt(key));
+}
+
+// As a file manager offers files: their addresses, and the same as text,
+// which an edit would take. It proposes a move, as one does with Shift held.
+void DropFiles(TControl& control, const std::vector<String>& files) {
+  QWidget* target = &WidgetOf(control);
+  while (target && !target->acceptDrops()) target = target->parentWidget();
+  if (!target) return;
+  QList<QUrl> urls;
+  QString text;
+  for (const String& file : files) {
+    const QByteArray path(ToPath(file).native().c_str());
+    urls.push_back(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
+    text += urls.back().toString() + "\n";
+  }
+  QMimeData data;
+  data.setUrls(urls);
+  data.setText(text);
+  const QPointF at = WidgetOf(control).mapTo(target, WidgetOf(control).rect().center());
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+  enter.setDropAction(Qt::MoveAction);
+  enter.ignore();
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return;
+  QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+  drop.setDropAction(enter.dropAction());
+  drop.ignore();
+  QApplication::sendEvent(target, &drop);
+  if (drop.isAccepted() && drop.dropAction() == Qt::MoveAction) {
+    throw std::logic_error("the drop was taken as a move: the file manager would delete the file");
+  }
 }
 
 // Presses Tab from the first control until the focus comes round again.
