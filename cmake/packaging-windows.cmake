@@ -3,10 +3,11 @@
 # installer (cmake/windows-installer.cmake, wixl) is made from the zip's files.
 install(FILES README.ja.md LICENSE DESTINATION .)
 # The README's pictures go with it, so that every link in it leads to a file of
-# the zip; the guide for developers stays with the source, as a link to nothing.
+# the zip; the pages for developers (the guide, the performance history) stay
+# with the source, their links plain text.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
 file(READ README.md readme)
-string(REGEX REPLACE "\\[([^]\n]*)\\]\\(doc/developing\\.md\\)" "\\1" readme "${readme}")
+string(REGEX REPLACE "\\[([^]\n]*)\\]\\(doc/(developing|performance)\\.md\\)" "\\1" readme "${readme}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "${readme}")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md DESTINATION .)
 file(GLOB pictures doc/*.png)

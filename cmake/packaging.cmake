@@ -18,6 +18,9 @@ endif()
 # The format reference stands beside the README there (Debian's doc folders
 # hold no doc/ of their own), so the links between the two lose their folder.
 string(REPLACE "](doc/format.md" "](format.md" readme "${readme}")
+# The pages for developers (the guide, the performance history) stay with the
+# source: their links become plain text.
+string(REGEX REPLACE "\\[([^]\n]*)\\]\\(doc/(developing|performance)\\.md\\)" "\\1" readme "${readme}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "${readme}")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md DESTINATION ${docdir})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/format.md)
