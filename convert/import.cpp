@@ -133,6 +133,7 @@ struct SourceEntry {
   std::uint64_t line = 0;
   std::string_view name;
   bool nameIsCp932 = false;
+  bool encodingTold = false;  // by the user, who is told so where the name is not in it
   bool nameCut = false;
   std::string_view date;
   std::uint64_t dateLine = 0;
@@ -173,6 +174,7 @@ class Importer::Reader {
     entry.line = contact.line;
     entry.name = contact.name;
     entry.nameIsCp932 = contact.nameIsCp932;
+    entry.encodingTold = contact.encodingTold;
     entry.nameCut = contact.nameCut;
     if (date) {
       entry.date = date->text;
@@ -220,6 +222,8 @@ class Importer::Reader {
   // bytes after it are read.
   bool BeganWithMark() const { return markDone_ && markSeen_ == kUtf8Mark.size(); }
   const std::filesystem::path& path() const { return path_; }
+  // Told that the names are code page 932 where the source does not say.
+  bool ToldCp932() const { return options_.encoding == EncodingChoice::Cp932; }
 
   ImportCounts counts_;
 
@@ -254,13 +258,15 @@ class Importer::Reader {
     std::string text;
     if (entry.nameIsCp932) {
       if (!cp932::IsCodePage932(name)) {
-        throw ConvertError(notCp932_, {.path = path_, .text = cp932::ToUtf8(name), .values = {{"line", line()}}});
+        throw ConvertError(entry.encodingTold ? Msg::NameNotToldCp932 : notCp932_,
+                           {.path = path_, .text = cp932::ToUtf8(name), .values = {{"line", line()}}});
       }
       text = std::move(name);
     } else {
       cp932::Encoding encoding = cp932::Encode(name);
       if (encoding.problem == cp932::Problem::NotUtf8) {
-        throw ConvertError(notUtf8_, {.path = path_, .text = Printable(entry.name), .values = {{"line", line()}}});
+        throw ConvertError(entry.encodingTold ? Msg::NameNotToldUtf8 : notUtf8_,
+                           {.path = path_, .text = Printable(entry.name), .values = {{"line", line()}}});
       }
       if (encoding.problem == cp932::Problem::NotInCodePage) {
         const std::string_view fault = std::string_view(name).substr(encoding.faultOffset, encoding.faultLength);
@@ -303,7 +309,7 @@ class VcardImport final : public Importer::Reader {
   void Finish() override { cards_.Finish(); }
 
  private:
-  VcardReader cards_{[this](const ContactCard& card) { AddContact(card); }};
+  VcardReader cards_{[this](const ContactCard& card) { AddContact(card); }, ToldCp932()};
 };
 
 // A CSV file's names are in one encoding: UTF-8 after a mark; else what the
@@ -311,10 +317,13 @@ class VcardImport final : public Importer::Reader {
 // end: UTF-8 where it reads as such, which code page 932 text almost never
 // does, else code page 932. That line ends before the record that holds it,
 // so the records are told their encoding however the bytes come in blocks.
+// Where the user says which, nothing is looked at.
 class CsvImport final : public Importer::Reader {
  public:
   CsvImport(DataKind kind, const ImportOptions& options, std::filesystem::path path)
-      : Reader(kind, options, std::move(path), Msg::CsvNameNotUtf8, Msg::CsvNameNotCp932) {}
+      : Reader(kind, options, std::move(path), Msg::CsvNameNotUtf8, Msg::CsvNameNotCp932) {
+    if (options.encoding != EncodingChoice::Auto) Decide(options.encoding == EncodingChoice::Cp932, true);
+  }
 
   void Read(std::string_view raw) override {
     if (!decided_) Sample(raw);
@@ -348,10 +357,10 @@ class CsvImport final : public Importer::Reader {
     }
   }
 
-  void Decide(bool cp932) {
+  void Decide(bool cp932, bool told = false) {
     decided_ = true;
     sample_ = std::string();
-    contacts_.SetCp932(cp932);
+    contacts_.SetCp932(cp932, told);
   }
 
   template <typename Step>
@@ -387,6 +396,8 @@ class IcalendarImport final : public Importer::Reader {
     SourceEntry entry;
     entry.line = event.line;
     entry.name = event.summary;
+    entry.nameIsCp932 = ToldCp932();
+    entry.encodingTold = ToldCp932();
     entry.nameCut = event.summaryCut;
     if (event.start && (!event.category || *event.category == kind())) {
       entry.date = *event.start;
@@ -395,7 +406,7 @@ class IcalendarImport final : public Importer::Reader {
     Add(entry);
   }
 
-  IcalendarReader events_{[this](const CalendarEvent& event) { Event(event); }};
+  IcalendarReader events_{[this](const CalendarEvent& event) { Event(event); }, ToldCp932()};
 };
 
 std::unique_ptr<Importer::Reader> ReaderOf(SourceFormat format, DataKind kind, const ImportOptions& options,
@@ -407,8 +418,10 @@ std::unique_ptr<Importer::Reader> ReaderOf(SourceFormat format, DataKind kind, c
 
 }  // namespace
 
-Importer::Importer(SourceFormat format, DataKind kind, const ImportOptions& options, std::filesystem::path path)
-    : reader_(ReaderOf(format, kind, options, std::move(path))) {}
+Importer::Importer(SourceFormat format, DataKind kind, const ImportOptions& options, std::filesystem::path path) {
+  if (options.encoding == EncodingChoice::Utf16) throw ConvertError(Msg::ImportNotUtf16, {.path = path});
+  reader_ = ReaderOf(format, kind, options, std::move(path));
+}
 
 Importer::~Importer() = default;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/encoding.h"
 #include "convert/format/data_kind.h"
 #include "convert/format/date_check.h"
 #include "convert/format/dates.h"
@@ -26,6 +27,10 @@ struct ImportOptions {
   FormatChoice from = FormatChoice::Auto;
   SpaceChoice space = SpaceChoice::Ideographic;
   DateOrder dateOrder = DateOrder::Unknown;
+  // What the names are where the source does not say: a CSV file's (Auto
+  // looks at them), a vCard name without CHARSET, a calendar's summaries
+  // (Auto: UTF-8). No source of these is read as UTF-16.
+  EncodingChoice encoding = EncodingChoice::Auto;
   // Where set, told of each record whose date the handheld would show wrong,
   // with its line in the source (a list's too); nothing written changes.
   DateWarningCallback onDateWarning{};
@@ -50,7 +55,7 @@ SourceFormat DetectSourceFormat(std::string_view head, const std::filesystem::pa
 
 // Turns a source of `format` (not List), given block by block, into list lines
 // for `kind`. A card or event that cannot be carried is refused with its line
-// as ConvertError.
+// as ConvertError; so is a source told that it is UTF-16.
 class Importer {
  public:
   Importer(SourceFormat format, DataKind kind, const ImportOptions& options, std::filesystem::path path);

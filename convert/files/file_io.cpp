@@ -168,6 +168,7 @@ class Spool {
 SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes passes, EncodingChoice encoding,
                        const SourceImport& import)
     : path_(path), readFile_(FileThatIsRead(path, dashIsStandardInput)), passes_(passes), import_(import) {
+  import_.options.encoding = encoding;
   std::error_code error;
   if (IsDash(path, dashIsStandardInput)) {
     stream_ = platform::StandardInput(error);
@@ -221,12 +222,11 @@ std::string HeadOf(const platform::FileHandle& file, const fs::path& path, std::
 
 }  // namespace
 
-// A code page 932 list costs one look at its first block; told so, none,
-// unless its name says it may be CSV.
+// A source costs one look at its first block, which tells its format and a
+// list's encoding; a list told to be code page 932 costs none.
 void SourceFile::Detect(EncodingChoice encoding) {
   const FormatChoice from = import_.options.from;
-  if (from != FormatChoice::Auto && from != FormatChoice::List) format_ = DetectSourceFormat({}, path_, from);
-  if (encoding == EncodingChoice::Cp932 && from == FormatChoice::Auto && !NamedAsCsv(path_)) return;
+  if (encoding == EncodingChoice::Cp932 && from == FormatChoice::List) return;
   bool whole = false;
   if (isStream_) {
     head_ = HeadOf(stream_, path_, kDetectionBytes, whole);

@@ -21,7 +21,8 @@ struct ContactCard {
   // order; UTF-8, or code page 932 where the source is.
   std::string name;
   bool nameIsCp932 = false;
-  bool nameCut = false;  // longer than a value that the reader keeps
+  bool encodingTold = false;  // the user said what it is, not the source
+  bool nameCut = false;       // longer than a value that the reader keeps
   std::optional<CardDate> birthday;
   std::optional<CardDate> anniversary;
 };

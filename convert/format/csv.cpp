@@ -277,6 +277,7 @@ void CsvContactReader::TakeContact(std::uint64_t line, std::span<const CsvField>
   ContactCard contact;
   contact.line = line;
   contact.nameIsCp932 = cp932_;
+  contact.encodingTold = told_;
   const CsvField display = field(name_);
   contact.name = TrimmedName(display.text);
   contact.nameCut = display.cut;

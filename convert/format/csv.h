@@ -87,8 +87,11 @@ class CsvContactReader final : private CsvRecordHandler {
   void Read(std::string_view bytes) { records_.Read(bytes); }
   std::uint64_t Finish() { return records_.Finish(); }
   // The names are code page 932 bytes, else UTF-8; told before the first
-  // contact that holds a byte above 0x7F.
-  void SetCp932(bool cp932) { cp932_ = cp932; }
+  // contact that holds a byte above 0x7F. `told`: the user said which.
+  void SetCp932(bool cp932, bool told = false) {
+    cp932_ = cp932;
+    told_ = told;
+  }
 
   // The most bytes of a name or a date that are kept.
   static constexpr std::size_t kMaxValueBytes = std::size_t{4} * 1024;
@@ -111,6 +114,7 @@ class CsvContactReader final : private CsvRecordHandler {
   CsvReader records_{*this};
   bool headerRead_ = false;
   bool cp932_ = false;
+  bool told_ = false;
   std::size_t name_ = kNone;
   std::size_t given_ = kNone;
   std::size_t middle_ = kNone;

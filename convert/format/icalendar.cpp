@@ -61,7 +61,7 @@ void IcalendarReader::Line(const ContentLine& line) {
   } else if (nested_ > 0) {
     return;
   } else if (line.name == "SUMMARY") {
-    event_.summary = UnescapedText(line.value, false);
+    event_.summary = UnescapedText(line.value, cp932_);
     const std::size_t first = event_.summary.find_first_not_of(" \t");
     event_.summary.erase(0, std::min(first, event_.summary.size()));
     event_.summary.erase(event_.summary.find_last_not_of(" \t") + 1);

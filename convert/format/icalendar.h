@@ -16,7 +16,7 @@ namespace korvel {
 
 struct CalendarEvent {
   std::uint64_t line = 0;  // of its BEGIN:VEVENT
-  std::string summary;     // UTF-8, escapes undone
+  std::string summary;     // UTF-8 (or code page 932 as told), escapes undone
   bool summaryCut = false;
   // DTSTART's value as written: a date, or a date-time whose date is taken
   // in its own zone (TZID, Z or floating), so none moves it.
@@ -30,7 +30,9 @@ struct CalendarEvent {
 
 class IcalendarReader final : private ContentLineHandler {
  public:
-  explicit IcalendarReader(std::function<void(const CalendarEvent&)> onEvent) : onEvent_(std::move(onEvent)) {}
+  // `cp932`: the summaries are code page 932, as the user says, not UTF-8.
+  explicit IcalendarReader(std::function<void(const CalendarEvent&)> onEvent, bool cp932 = false)
+      : onEvent_(std::move(onEvent)), cp932_(cp932) {}
 
   void Read(std::string_view bytes) { lines_.Read(bytes); }
   void Finish() { lines_.Finish(); }
@@ -41,6 +43,7 @@ class IcalendarReader final : private ContentLineHandler {
   void TakeCategories(std::string_view value);
 
   std::function<void(const CalendarEvent&)> onEvent_;
+  bool cp932_;
   ContentLineReader lines_{*this};
   bool inEvent_ = false;
   // Components begun inside the event (an alarm's SUMMARY is not the event's).

@@ -112,7 +112,7 @@ void VcardReader::Line(const ContentLine& line) {
 
 void VcardReader::TakeName(const ContentLine& line, bool structured) {
   const auto charset = ParameterOf(line.params, "CHARSET");
-  const bool cp932 = charset && IsCp932Charset(*charset);
+  const bool cp932 = charset ? IsCp932Charset(*charset) : cp932_;
   std::string name;
   if (structured) {
     const std::vector<std::string_view> parts = Components(line.value, cp932);
@@ -125,6 +125,7 @@ void VcardReader::TakeName(const ContentLine& line, bool structured) {
   hasFormattedName_ = !structured;
   card_.name = std::move(name);
   card_.nameIsCp932 = cp932;
+  card_.encodingTold = !charset && cp932_;
   card_.nameCut = line.cut;
 }
 

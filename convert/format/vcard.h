@@ -26,7 +26,9 @@ std::string NameFromParts(std::string_view family, std::string_view given, bool 
 
 class VcardReader final : private ContentLineHandler {
  public:
-  explicit VcardReader(std::function<void(const ContactCard&)> onCard) : onCard_(std::move(onCard)) {}
+  // `cp932`: a name whose line names no CHARSET is code page 932, else UTF-8.
+  explicit VcardReader(std::function<void(const ContactCard&)> onCard, bool cp932 = false)
+      : onCard_(std::move(onCard)), cp932_(cp932) {}
 
   void Read(std::string_view bytes) { lines_.Read(bytes); }
   void Finish() { lines_.Finish(); }
@@ -44,6 +46,7 @@ class VcardReader final : private ContentLineHandler {
   };
 
   std::function<void(const ContactCard&)> onCard_;
+  bool cp932_;
   ContentLineReader lines_{*this};
   bool inCard_ = false;
   ContactCard card_;

@@ -122,6 +122,89 @@ TEST_F(EncodingCliTest, EncodingOptionDecidesAndIsCheckedBeforeAnythingIsRead) {
   EXPECT_FALSE(fs::exists(dir / "u.pdb"));
 }
 
+// Contacts and calendars whose bytes alone cannot tell their encoding: -e
+// says it, and chooses no format; a name not in the told encoding is
+// refused as such, and UTF-16 is for lists alone.
+TEST_F(EncodingCliTest, EncodingOptionTellsWhatTheNamesOfContactsAndCalendarsAre) {
+  // ﾃｽ in code page 932, C3 BD, is also UTF-8's ý.
+  WriteFile(dir / "two.csv", "1975-08-25,\xC3\xBD\r\n1980-01-02,\x93\x63\x92\x86\r\n");
+  fs::copy_file(test::DataPath("outlook.ja.csv"), dir / "address.txt");
+  fs::copy_file(test::DataPath("contacts.vcf"), dir / "contacts.vcf");
+  // 山田太郎 in code page 932, on a 2.1 card that names no CHARSET.
+  WriteFile(dir / "phone.vcf",
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\x8E\x52\x93\x63;\x91\xBE\x98\x59\r\n"
+            "BDAY:19750825\r\nEND:VCARD\r\n");
+  // 表, whose second byte is "\": no escape.
+  WriteFile(dir / "old.ics",
+            "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:19750825\r\n"
+            "RRULE:FREQ=YEARLY\r\nSUMMARY:\x95\x5C\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    test::Launch launch;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--list", "two.csv"},
+       {},
+       1,
+       "",
+       "tbl2pdb: error: the name \"ý\" at line 1 of \"two.csv\" holds \"ý\" (U+00FD), which code page 932 cannot "
+       "hold\n"},
+      {{"-e", "cp932", "--list", "two.csv"}, {}, 0, "1975/08/25 ﾃｽ\n1980/01/02 田中\n", ""},
+      {{"-e", "cp932", "-k", "anniversary", "--list", "address.txt"}, {}, 0, "2001/06/10 山田花子\n", ""},
+      {{"-e", "cp932", "--from", "csv", "-k", "anniversary", "--list", "-"},
+       {.shellPrefix = "exec < address.txt"},
+       0,
+       "2001/06/10 山田花子\n",
+       ""},
+      {{"-e", "utf-8", "--list", "address.txt"},
+       {},
+       1,
+       "",
+       "tbl2pdb: error: line 2 of \"address.txt\": the name \"\\x89Ԏq \\x8ER\\x93c\" is not valid UTF-8, which "
+       "--encoding utf-8 says it is\n"},
+      {{"--list", "phone.vcf"},
+       {},
+       1,
+       "",
+       "tbl2pdb: error: the name of the card at line 1 of \"phone.vcf\" is not valid UTF-8: "
+       "\"\\x91\\xBE\\x98Y \\x8ER\\x93c\"\n"},
+      {{"-e", "cp932", "--list", "phone.vcf"}, {}, 0, "1975/08/25 山田太郎\n", ""},
+      {{"-e", "cp932", "--list", "old.ics"}, {}, 0, "1975/08/25 表\n", ""},
+      {{"-e", "cp932", "--list", "contacts.vcf"},
+       {},
+       1,
+       "",
+       "tbl2pdb: error: line 22 of \"contacts.vcf\": the name \"螻ｱ逕ｰ　闃ｱ蟄\\x90\" is not Shift-JIS (code page "
+       "932), which --encoding cp932 says it is\n"},
+      {{"-e", "utf-16", "two.csv"},
+       {},
+       1,
+       "",
+       "tbl2pdb: error: --encoding utf-16 is for lists: \"two.csv\" is a contacts or calendar file, whose text is "
+       "UTF-8 or code page 932\n"},
+  };
+  for (const Case& c : cases) {
+    std::string args;
+    for (const std::string& arg : c.args) args += " " + arg;
+    const ProgramResult run = Run(KORVEL_TBL2PDB, c.args, c.launch);
+    EXPECT_EQ(run.exitCode, c.exitCode) << args;
+    EXPECT_EQ(run.out, c.out) << args;
+    EXPECT_EQ(run.err, c.err) << args;
+  }
+  EXPECT_FALSE(fs::exists(dir / "two.pdb"));
+  locale = "ja_JP.UTF-8";
+  EXPECT_EQ(Run(KORVEL_TBL2PDB, {"-e", "utf-8", "--list", "address.txt"}).err,
+            "tbl2pdb: エラー: 「address.txt」の 2 行目: 名前「\\x89Ԏq \\x8ER\\x93c」は、--encoding utf-8 で指定された "
+            "UTF-8 として正しくありません\n");
+  EXPECT_EQ(
+      Run(KORVEL_TBL2PDB, {"-e", "utf-16", "two.csv"}).err,
+      "tbl2pdb: エラー: --encoding utf-16 はリストのための指定です: 「two.csv」は連絡先またはカレンダーのファイルで、"
+      "文字コードは UTF-8 かコードページ 932 です\n");
+}
+
 TEST_F(EncodingCliTest, BrokenUtf8AfterAGoodFirstBlockIsRefusedWithAdviceInBothLanguages) {
   WriteFile(dir / "u.tbl", kUtf8List + "# " + std::string(70000, 'c') + "\n2000/01/01 xx \x93\x63\x92\x86\n");
   ProgramResult run = Run(KORVEL_TBL2PDB, {"u.tbl"});

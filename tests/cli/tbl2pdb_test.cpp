@@ -112,11 +112,16 @@ TEST_F(Tbl2PdbTest, ADatabaseGivenAsTheListIsConvertedWithAWarning) {
     EXPECT_TRUE(fs::exists(dir / "out.pdb"));
   }
   WriteFile(dir / "in.tbl", database);
-  // Told the encoding, tbl2pdb never looks at the first block.
-  EXPECT_EQ(Tbl2Pdb({"-e", "cp932", "-n", "x", "-o", "out.pdb", "in.tbl"}).err, "");
-  EXPECT_EQ(Tbl2Pdb({"-n", "x", "-o", "out.pdb", "in.tbl"}).err,
-            "tbl2pdb: warning: the source list \"in.tbl\" begins as a Korvel database does; to read a database "
-            "back, use pdb2tbl\n");
+  // Told that it is a list in code page 932, tbl2pdb never looks at the
+  // first block; told the encoding alone, it looks for the format.
+  EXPECT_EQ(Tbl2Pdb({"-e", "cp932", "--from", "list", "-n", "x", "-o", "out.pdb", "in.tbl"}).err, "");
+  for (const std::vector<std::string>& told : {std::vector<std::string>{}, std::vector<std::string>{"-e", "cp932"}}) {
+    std::vector<std::string> args = told;
+    args.insert(args.end(), {"-n", "x", "-o", "out.pdb", "in.tbl"});
+    EXPECT_EQ(Tbl2Pdb(args).err,
+              "tbl2pdb: warning: the source list \"in.tbl\" begins as a Korvel database does; to read a database "
+              "back, use pdb2tbl\n");
+  }
   locale = "ja_JP.UTF-8";
   EXPECT_EQ(Tbl2Pdb({"-n", "x", "-o", "out.pdb", "in.tbl"}).err,
             "tbl2pdb: 警告: 変換元ファイル「in.tbl」の先頭は Korvel のデータベースと同じ形です。"
