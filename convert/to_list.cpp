@@ -113,7 +113,7 @@ class DatabaseInMemory final : public DatabaseReadings {
   const std::filesystem::path& path() const override { return path_; }
   PdbSummary Read(const RecordVisitor& visit) override {
     DatabaseBytes source(bytes_);
-    return ReadPdb(source, bytes_.size(), path_, visit);
+    return NamingTheFile(path_, [&] { return ReadPdb(source, bytes_.size(), visit); });
   }
 
  private:

@@ -27,6 +27,7 @@
 #include "convert/format/byte_sink.h"
 #include "convert/format/list_writer.h"
 #include "convert/format/pdb_reader.h"
+#include "convert/messages/pdb_faults.h"
 
 namespace korvel {
 

@@ -9,6 +9,7 @@
 #include "convert/error.h"
 #include "convert/format/pdb_reader.h"
 #include "convert/format/source_list.h"
+#include "convert/messages/pdb_faults.h"
 
 namespace korvel {
 namespace fs = std::filesystem;
@@ -549,7 +550,7 @@ PdbSummary DatabaseFile::Read(const RecordVisitor& visit) {
     platform::Rewind(file_, error);
     if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
     DatabaseStream stream(file_, path_);
-    return ReadPdb(stream, *size_, path_, visit);
+    return NamingTheFile(path_, [&] { return ReadPdb(stream, *size_, visit); });
   }
   if (!whole_) {
     // One chunk past the limit is enough to know the file is too large.
@@ -565,7 +566,7 @@ PdbSummary DatabaseFile::Read(const RecordVisitor& visit) {
     whole_ = std::move(bytes);
   }
   DatabaseBytes bytes(*whole_);
-  return ReadPdb(bytes, whole_->size(), path_, visit);
+  return NamingTheFile(path_, [&] { return ReadPdb(bytes, whole_->size(), visit); });
 }
 
 // What is held in memory cannot change; a file that another program

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
 
-#include "convert/cp932.h"
 #include "convert/format/palm_db.h"
 
 namespace korvel {
@@ -51,75 +49,6 @@ bool TextHoldsLowByte(std::string_view record) {
   static_assert(kRecordFixedBytes >= kBlock, "a record's fixed fields fill a block before its text");
   const line_rules::Block endingWithText = line_rules::BlockAt(record, record.size() - 1 - kBlock);
   return line_rules::MayHoldStop(endingWithText | line_rules::LanesBefore(kBlock - textBytes));
-}
-
-std::string Number(std::uint64_t value) { return std::to_string(value); }
-
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
-// Stored codes are shown as they stand where printable, as \xNN elsewhere.
-std::string ShownCode(std::string_view code) {
-  const auto shows = [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\'; };
-  return cp932::EscapedBytes(code, shows);
-}
-
-messages::Msg FaultStep(const PdbFaultDetail& d) {
-  using messages::Msg;
-  switch (d.fault) {
-    case PdbFault::TooLarge:
-      return Msg::PdbTooLarge;
-    case PdbFault::ShortHeader:
-      return Msg::PdbShortHeader;
-    case PdbFault::UnterminatedName:
-      return Msg::PdbUnterminatedName;
-    case PdbFault::ResourceDatabase:
-      return Msg::PdbResourceDatabase;
-    case PdbFault::ForeignType:
-      return Msg::PdbForeignType;
-    case PdbFault::Utf16Text:
-      return Msg::PdbUtf16Text;
-    case PdbFault::ChainedRecordList:
-      return Msg::PdbChainedRecordList;
-    case PdbFault::RecordListPastEnd:
-      return Msg::PdbRecordListPastEnd;
-    case PdbFault::InfoBlockMisplaced:
-      return d.offset == kAppInfoOffset ? Msg::PdbAppInfoMisplaced : Msg::PdbSortInfoMisplaced;
-    case PdbFault::OffsetInsideList:
-      return Msg::PdbOffsetInsideList;
-    case PdbFault::OffsetOutsideFile:
-      return Msg::PdbOffsetOutsideFile;
-    case PdbFault::OffsetNotAscending:
-      return Msg::PdbOffsetNotAscending;
-    case PdbFault::RecordTooShort:
-      return Msg::PdbRecordTooShort;
-    case PdbFault::WrongMarker:
-      return Msg::PdbWrongMarker;
-    case PdbFault::TextWithoutZero:
-      return Msg::PdbTextWithoutZero;
-    case PdbFault::BytesAfterText:
-      return Msg::PdbBytesAfterText;
-  }
-  return Msg::PdbDamaged;
-}
-
-// The numbers and codes a fault's sentence names.
-ErrorDetails FaultDetails(const std::filesystem::path& file, const PdbFaultDetail& d) {
-  const int hexDigits = d.fault == PdbFault::WrongMarker ? 2 : 4;
-  return {.path = file,
-          .values = {{"offset", Number(d.offset)},
-                     {"record", Number(d.record)},
-                     {"previous", d.record > 0 && d.record != kNoRecord ? Number(d.record - 1) : ""},
-                     {"value", Number(d.value)},
-                     {"low", Number(d.low)},
-                     {"high", Number(d.high)},
-                     {"hex", Hex(d.value, hexDigits)},
-                     {"type", ShownCode(std::string_view(d.bytes).substr(0, std::min<std::size_t>(4, d.bytes.size())))},
-                     {"creator", ShownCode(d.bytes.size() > 4 ? std::string_view(d.bytes).substr(4) : "")},
-                     {"fieldBytes", Number(kNameFieldBytes)}}};
 }
 
 // Whether `bytes`, read as UTF-16 after their byte-order mark, hold the
@@ -184,8 +113,7 @@ class RecordsDigest {
 // the file's name.
 class StrictReader {
  public:
-  StrictReader(DatabaseSource source, std::uint64_t fileBytes, const std::filesystem::path& fileName)
-      : source_(source), fileBytes_(fileBytes), fileName_(fileName) {}
+  StrictReader(DatabaseSource source, std::uint64_t fileBytes) : source_(source), fileBytes_(fileBytes) {}
 
   // Fills `db` (a PdbDatabase's summary too, so that none is copied).
   void Read(PdbSummary& db, const RecordVisitor& visit) {
@@ -235,11 +163,7 @@ class StrictReader {
     bool uniqueIds = false;
   };
 
-  [[noreturn]] void Fail(PdbFaultDetail detail) const {
-    const messages::Msg step = FaultStep(detail);
-    ErrorDetails details = FaultDetails(fileName_, detail);
-    throw PdbFormatError(step, std::move(details), std::move(detail));
-  }
+  [[noreturn]] static void Fail(PdbFaultDetail detail) { throw PdbFaultFound(std::move(detail)); }
 
   std::string_view Take(std::uint64_t count) { return source_(static_cast<std::size_t>(count)); }
 
@@ -560,26 +484,23 @@ class StrictReader {
 
   DatabaseSource source_;
   std::uint64_t fileBytes_;
-  const std::filesystem::path& fileName_;
   std::string header_;
 };
 
 }  // namespace
 
-PdbSummary ReadPdb(DatabaseSource source, std::uint64_t fileBytes, const std::filesystem::path& fileName,
-                   const RecordVisitor& visit) {
+PdbSummary ReadPdb(DatabaseSource source, std::uint64_t fileBytes, const RecordVisitor& visit) {
   PdbSummary db;
-  StrictReader(source, fileBytes, fileName).Read(db, visit);
+  StrictReader(source, fileBytes).Read(db, visit);
   return db;
 }
 
-PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName) {
+PdbDatabase ReadPdb(std::string_view bytes) {
   DatabaseBytes source(bytes);
   PdbDatabase db;
-  StrictReader(source, bytes.size(), fileName)
-      .Read(db, [&](const PdbSummary&, std::size_t, std::span<const PdbRecord> records) {
-        db.records.insert(db.records.end(), records.begin(), records.end());
-      });
+  StrictReader(source, bytes.size()).Read(db, [&](const PdbSummary&, std::size_t, std::span<const PdbRecord> records) {
+    db.records.insert(db.records.end(), records.begin(), records.end());
+  });
   return db;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -9,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "convert/error.h"
 #include "convert/format/data_kind.h"
 #include "convert/format/function_ref.h"
 #include "convert/format/record.h"
@@ -45,8 +45,8 @@ inline constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
 
 // Where and what: `offset` is the first byte at fault; `record` the record's
 // index from 0 (kNoRecord for the header); `value` the number found there and
-// `low`/`high` the bounds it broke, where the fault has them (the message
-// functions in pdb_reader.cpp say which is which).
+// `low`/`high` the bounds it broke, where the fault has them (the sentences
+// in convert/messages/pdb_faults.cpp say which is which).
 struct PdbFaultDetail {
   PdbFault fault = PdbFault::ShortHeader;
   std::uint64_t offset = 0;
@@ -57,11 +57,14 @@ struct PdbFaultDetail {
   std::string bytes{};  // the type and creator as stored
 };
 
-class PdbFormatError : public ConvertError {
+// What a strict reading throws where the bytes are not a database it reads:
+// the fault alone. The file's name and the sentence are added above the
+// format (PdbFormatError in convert/messages/pdb_faults.h).
+class PdbFaultFound : public std::exception {
  public:
-  PdbFormatError(messages::Msg step, ErrorDetails details, PdbFaultDetail detail)
-      : ConvertError(step, std::move(details)), detail_(std::move(detail)) {}
+  explicit PdbFaultFound(PdbFaultDetail detail) : detail_(std::move(detail)) {}
   const PdbFaultDetail& detail() const { return detail_; }
+  const char* what() const noexcept override { return "damaged database"; }
 
  private:
   PdbFaultDetail detail_;
@@ -173,14 +176,13 @@ using RecordVisitor =
 
 // Checks the database of `fileBytes` bytes that `source` gives, as a strict
 // reader of the format does, and returns what it is; `visit` sees each record.
-// Throws PdbFormatError naming `fileName`, the offset and what is wrong. Holds
-// the record list and one record at a time, never the whole file.
-PdbSummary ReadPdb(DatabaseSource source, std::uint64_t fileBytes, const std::filesystem::path& fileName,
-                   const RecordVisitor& visit);
+// Throws PdbFaultFound with the offset and what is wrong. Holds the record
+// list and one record at a time, never the whole file.
+PdbSummary ReadPdb(DatabaseSource source, std::uint64_t fileBytes, const RecordVisitor& visit);
 
 // The same for `bytes`, a whole database file; the records' texts view `bytes`.
 // Never returns part of a damaged file.
-PdbDatabase ReadPdb(std::string_view bytes, const std::filesystem::path& fileName);
+PdbDatabase ReadPdb(std::string_view bytes);
 
 // A database that a job reads strictly as often as it needs, each Read() one
 // reading from its start as ReadPdb gives it: a file, or bytes in memory.
@@ -188,6 +190,7 @@ class DatabaseReadings {
  public:
   // The file that errors name.
   virtual const std::filesystem::path& path() const = 0;
+  // Throws a damaged database as a PdbFormatError naming path().
   virtual PdbSummary Read(const RecordVisitor& visit) = 0;
   // Throws ConvertError when the database may have been written since
   // `read`, the last reading, began and reads otherwise now; bytes in memory

@@ -148,9 +148,9 @@ TEST(DetectEncoding, NoShiftJisListOfTheProjectIsTakenForUtf8) {
   for (const auto& entry : fs::directory_iterator(source / "tests/fuzz/corpus/pdb_reader")) {
     try {
       StringSink list;
-      WriteSourceList(list, ReadPdb(ReadFile(entry.path()), entry.path()));
+      WriteSourceList(list, ReadPdb(ReadFile(entry.path())));
       lists.push_back(list.bytes());
-    } catch (const PdbFormatError&) {
+    } catch (const PdbFaultFound&) {
       // A damaged seed gives no list.
     }
   }

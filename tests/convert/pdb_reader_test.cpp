@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/messages/pdb_faults.h"
 #include "tests/support/test_files.h"
 
 namespace korvel {
@@ -37,7 +38,7 @@ std::string Birthdays() { return test::ReadDataFile("friends.birthday.pdb"); }
 // 163, 184, 205, 231, 251, 275 and 292 (LAST); the file ends at 313.
 TEST(ReadPdb, ReadsTheFixtureAsTheConverterWroteIt) {
   const std::string pdb = Birthdays();
-  const PdbDatabase db = ReadPdb(pdb, "friends.pdb");
+  const PdbDatabase db = ReadPdb(pdb);
   EXPECT_EQ(db.header.name, "friends");
   EXPECT_EQ(db.kind, DataKind::Birthday);
   EXPECT_EQ(db.header.type + db.header.creator, "BthDKorv");
@@ -52,13 +53,13 @@ TEST(ReadPdb, ReadsTheFixtureAsTheConverterWroteIt) {
   EXPECT_EQ(db.records[6].text, "");
   EXPECT_EQ(db.records.back().text, "LAST");
   EXPECT_TRUE(db.AsTheConverterWrites());
-  EXPECT_EQ(ReadPdb(test::ReadDataFile("friends.anniversary.pdb"), "a.pdb").kind, DataKind::Anniversary);
+  EXPECT_EQ(ReadPdb(test::ReadDataFile("friends.anniversary.pdb")).kind, DataKind::Anniversary);
 }
 
 TEST(ReadPdb, EmptyDatabaseIsTheHeaderAlone) {
   std::string pdb = Birthdays().substr(0, 78);
   Put(pdb, 76, 0, 2);
-  const PdbDatabase db = ReadPdb(pdb, "empty.pdb");
+  const PdbDatabase db = ReadPdb(pdb);
   EXPECT_TRUE(db.records.empty());
   EXPECT_TRUE(db.AsTheConverterWrites());
 }
@@ -97,7 +98,7 @@ TEST(ReadPdb, NamesWhereAValidFileDepartsFromTheConvertersOwn) {
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const PdbDatabase db = ReadPdb(c.bytes, "backup.pdb");
+    const PdbDatabase db = ReadPdb(c.bytes);
     EXPECT_EQ(db.departures, c.departures);
     ASSERT_EQ(db.records.size(), 8U);
     EXPECT_EQ(db.records.back().text, "LAST");
@@ -145,7 +146,7 @@ class DamagedDatabases : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedDatabases, AreRefusedWithTheOffsetAndWhatIsWrong) {
   try {
-    ReadPdb(GetParam().bytes, "friends.pdb");
+    NamingTheFile("friends.pdb", [] { return ReadPdb(GetParam().bytes); });
     ADD_FAILURE() << "read without complaint";
   } catch (const PdbFormatError& error) {
     EXPECT_EQ(error.what(), GetParam().message);
@@ -229,14 +230,14 @@ TEST(ReadPdb, FindsAZeroByteAnywhereInATextOfAnyLength) {
   const std::string head = Birthdays().substr(0, 308);  // up to the last record's text
   for (std::size_t length = 1; length <= 80; ++length) {
     const std::string text(length, 'x');
-    EXPECT_EQ(ReadPdb(head + text + '\0', "f.pdb").records.back().text, text) << length;
+    EXPECT_EQ(ReadPdb(head + text + '\0').records.back().text, text) << length;
     for (const std::size_t zero : {std::size_t{0}, length / 2, length - 1}) {
       std::string zeroed = text;
       zeroed[zero] = '\0';
       try {
-        ReadPdb(head + zeroed + '\0', "f.pdb");
+        ReadPdb(head + zeroed + '\0');
         ADD_FAILURE() << "no zero found at " << zero << " of " << length;
-      } catch (const PdbFormatError& error) {
+      } catch (const PdbFaultFound& error) {
         EXPECT_EQ(error.detail().fault, PdbFault::BytesAfterText) << zero << " of " << length;
         EXPECT_EQ(error.detail().offset, 308 + zero + 1) << zero << " of " << length;
       }
@@ -246,9 +247,9 @@ TEST(ReadPdb, FindsAZeroByteAnywhereInATextOfAnyLength) {
 
 TEST(ReadPdb, FaultsCarryTheirNumbers) {
   try {
-    ReadPdb(Damaged([](std::string& b) { Put(b, 94, 150, 4); }), "x.pdb");
+    ReadPdb(Damaged([](std::string& b) { Put(b, 94, 150, 4); }));
     ADD_FAILURE() << "read without complaint";
-  } catch (const PdbFormatError& error) {
+  } catch (const PdbFaultFound& error) {
     const PdbFaultDetail& d = error.detail();
     EXPECT_EQ(d.fault, PdbFault::OffsetNotAscending);
     EXPECT_EQ(d.offset, 94U);

@@ -28,7 +28,7 @@ TEST(WriteSourceList, ConvertsBackIntoTheSameDatabase) {
       SCOPED_TRACE(list.string() + (kind == DataKind::Birthday ? " birthday" : " anniversary"));
       Convert({list.string(), "\x97\x46\x92\x42", dir / "first.pdb", kind});
       const std::string pdb = test::ReadFile(dir / "first.pdb");
-      const PdbDatabase db = ReadPdb(pdb, "first.pdb");
+      const PdbDatabase db = ReadPdb(pdb);
       EXPECT_TRUE(db.AsTheConverterWrites());
       EXPECT_TRUE(UncarriedRecords(db).empty());
       test::StringSink written;

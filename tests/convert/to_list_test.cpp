@@ -31,7 +31,7 @@ class Readings final : public DatabaseReadings {
   PdbSummary Read(const RecordVisitor& visit) override {
     const std::string_view bytes = readings_++ == 0 ? first_ : later_;
     DatabaseBytes source(bytes);
-    return ReadPdb(source, bytes.size(), path_, visit);
+    return NamingTheFile(path_, [&] { return ReadPdb(source, bytes.size(), visit); });
   }
 
  private:

@@ -40,7 +40,7 @@ void CheckUtf8ListComesBack(const std::string& pdb, const korvel::PdbDatabase& d
 
 // Read back strictly and written as a list, the database converts into itself.
 void CheckListComesBack(const std::string& pdb, const korvel::fuzz::WorkFolder& folder, korvel::DataKind kind) {
-  const korvel::PdbDatabase db = korvel::ReadPdb(pdb, "list.pdb");
+  const korvel::PdbDatabase db = korvel::ReadPdb(pdb);
   Require(db.AsTheConverterWrites() && korvel::UncarriedRecords(db).empty());
   korvel::test::StringSink list;
   korvel::WriteSourceList(list, db);

@@ -1,4 +1,4 @@
-// Fuzzes the strict reader: any file is refused with a PdbFormatError or read
+// Fuzzes the strict reader: any file is refused with a PdbFaultFound or read
 // whole, and a database it reads comes back from its list through the
 // converter: the same records under the same name and kind, and the same bytes
 // where the file is one the converter writes.
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string pdb(reinterpret_cast<const char*>(data), size);
   korvel::PdbDatabase db;
   try {
-    db = korvel::ReadPdb(pdb, "fuzz.pdb");
-  } catch (const korvel::PdbFormatError&) {
+    db = korvel::ReadPdb(pdb);
+  } catch (const korvel::PdbFaultFound&) {
     return 0;
   }
   Require(db.records.size() == db.header.recordCount && db.fileBytes == size);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = db.header.name.empty() ? "fuzz" : db.header.name;
   korvel::Convert({source, name, output, db.kind, false, korvel::EncodingChoice::Cp932});
   const std::string again = korvel::fuzz::ReadAll(output);
-  const korvel::PdbDatabase back = korvel::ReadPdb(again, "back.pdb");
+  const korvel::PdbDatabase back = korvel::ReadPdb(again);
 
   Require(back.AsTheConverterWrites() && back.kind == db.kind && back.header.name == name);
   const auto uncarried = korvel::UncarriedRecords(db);
