@@ -6,7 +6,10 @@
 #include <system_error>
 
 #include "convert/error.h"
-#include "convert/files/file_io.h"
+#include "convert/files/database_file.h"
+#include "convert/files/output_file.h"
+#include "convert/files/same_file.h"
+#include "convert/files/source_file.h"
 
 namespace korvel {
 namespace {

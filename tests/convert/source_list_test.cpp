@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "convert/cp932.h"
-#include "convert/files/file_io.h"
+#include "convert/files/source_file.h"
 #include "convert/format/list_source.h"
 #include "tests/support/test_files.h"
 

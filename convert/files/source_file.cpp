@@ -1,28 +1,30 @@
-#include "convert/files/file_io.h"
+#include "convert/files/source_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "convert/error.h"
-#include "convert/format/pdb_reader.h"
+#include "convert/files/given_paths.h"
 #include "convert/format/source_list.h"
-#include "convert/messages/pdb_faults.h"
+#include "convert/platform/interrupts.h"
 
 namespace korvel {
 namespace fs = std::filesystem;
+using files::FileThatIsRead;
+using files::IsDash;
+using files::kReadBytes;
+using files::kWriteBufferBytes;
+using files::LeadsToDescriptorNotOpenAtStart;
 using messages::Msg;
 namespace {
 
-// Reads of 64 KiB at offsets that are multiples of it: unaligned ones copy
-// across an extra page. A large list is read in 1 MiB: from ext4's cache,
-// three passes over a list of 40-70 MB take some 8-20 % less time so (on
-// tmpfs the two are alike). A larger buffer costs a fault for each of its
-// pages in each pass, some 1 ms in all for 1 MiB, which the fewer reads win
-// back only from about 10 MB on.
-constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
+// A large list is read in 1 MiB: from ext4's cache, three passes over a list
+// of 40-70 MB take some 8-20 % less time so (on tmpfs the two are alike). A
+// larger buffer costs a fault for each of its pages in each pass, some 1 ms
+// in all for 1 MiB, which the fewer reads win back only from about 10 MB on.
 constexpr std::size_t kLargeListReadBytes = std::size_t{1024} * 1024;
 constexpr std::uint64_t kLargeListBytes = std::uint64_t{16} << 20;
 static_assert(kLargeListReadBytes % kReadBytes == 0);
@@ -32,11 +34,6 @@ constexpr std::size_t kCarryBytes = 1024;
 static_assert(kCarryBytes >= kMaxPieceBytes);
 // A pipe's first block, read for detection, goes whole into the first read.
 static_assert(kDetectionBytes <= kReadBytes);
-constexpr std::size_t kWriteBufferBytes = std::size_t{64} * 1024;
-// As many links as the system itself follows in one path.
-constexpr int kMaxLinks = 40;
-
-const fs::path kDash("-");
 
 // How much each read of a source list asks for: see kLargeListReadBytes.
 std::size_t ListReadBytesFor(const platform::FileHandle& file) {
@@ -44,33 +41,11 @@ std::size_t ListReadBytesFor(const platform::FileHandle& file) {
   return size && *size >= kLargeListBytes ? kLargeListReadBytes : kReadBytes;
 }
 
-bool IsDash(const fs::path& path, bool dashIsStandardStream) { return dashIsStandardStream && path == kDash; }
-
-// True when `path`, or a link on the way from it to its final target, names a
-// descriptor that was not open when the program started.
-bool LeadsToDescriptorNotOpenAtStart(fs::path path) {
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    if (platform::NamesDescriptorNotOpenAtStart(path)) return true;
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) return false;
-    const fs::path next = fs::read_symlink(path, error);
-    if (error) return false;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return false;
-}
-
 platform::FileHandle OpenedSource(const fs::path& path) {
   std::error_code error;
   platform::FileHandle file = platform::OpenForReading(path, error);
   if (error) ThrowSystemError(Msg::CannotOpenSource, path, error);
   return file;
-}
-
-// The file that `path` names as a source, for the cleanup of hidden files to
-// spare: standard input for "-".
-fs::path FileThatIsRead(const fs::path& path, bool dashIsStandardInput) {
-  return IsDash(path, dashIsStandardInput) ? fs::path("/dev/stdin") : path;
 }
 
 platform::UnfinishedFile CreatedSpool(const fs::path& source, const fs::path& folder, const fs::path& spare) {
@@ -368,234 +343,6 @@ bool LineReader::NextRun(std::string_view& run) {
     if (atEof_) return false;
     Refill();
   }
-}
-
-OutputFile::OutputFile(const fs::path& path, const fs::path& input, bool dashIsStandardStream, Direct direct)
-    : path_(path), input_(FileThatIsRead(input, dashIsStandardStream)), buffer_(kWriteBufferBytes) {
-  if (IsDash(path, dashIsStandardStream)) {
-    std::error_code error;
-    file_.handle = platform::StandardOutput(error);
-    if (error) ThrowSystemError(Msg::CannotCreateOutput, path, error);
-  } else {
-    // A device would take the bytes and leave no file behind.
-    if (platform::IsDeviceName(path)) throw ConvertError(Msg::OutputIsDevice, {.path = path});
-    OpenTarget(direct);
-  }
-}
-
-bool OutputFile::WritesToTerminal() const { return !replacesTarget_ && platform::IsTerminal(file_.handle); }
-
-// Follows links one by one, so that a dangling link leads to the file it
-// names and an open descriptor anywhere on the way is taken as it is.
-void OutputFile::OpenTarget(Direct direct) {
-  target_ = path_;
-  for (int links = 0;; ++links) {
-    if (platform::NamesDescriptorNotOpenAtStart(target_))
-      throw ConvertError(Msg::OutputDescriptorNotOpen, {.path = path_});
-    file_.handle = platform::AlreadyOpen(target_);
-    if (file_.handle.IsOpen()) {
-      if (direct == Direct::LeftUnopened) file_.handle = {};
-      return;
-    }
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(target_, error))) break;
-    if (links == kMaxLinks) {
-      ThrowSystemError(Msg::CannotCreateOutput, path_, std::make_error_code(std::errc::too_many_symbolic_link_levels));
-    }
-    const fs::path next = fs::read_symlink(target_, error);
-    if (error) ThrowSystemError(Msg::CannotCreateOutput, path_, error);
-    target_ = next.is_absolute() ? next : target_.parent_path() / next;
-  }
-  std::error_code error;
-  const fs::file_status status = fs::status(target_, error);
-  if (fs::is_directory(status))
-    ThrowSystemError(Msg::CannotCreateOutput, path_, std::make_error_code(std::errc::is_a_directory));
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    if (direct == Direct::LeftUnopened) return;
-    file_.handle = platform::OpenExistingForWriting(target_, error);
-    if (error) ThrowSystemError(Msg::CannotCreateOutput, path_, error);
-    return;
-  }
-  if (fs::exists(status) && !platform::MayWrite(target_)) throw ConvertError(Msg::OutputReadOnly, {.path = path_});
-  targetExists_ = fs::exists(status);
-  CreateUnfinishedBeside();
-  if (targetExists_) {
-    platform::TakeOwnerAndMode(file_, target_);
-    namesOfTarget_ = platform::NameCount(target_);
-  }
-}
-
-void OutputFile::CreateUnfinishedBeside() {
-  std::error_code error;
-  const std::u8string name = target_.filename().u8string();
-  file_ = platform::CreateUnfinished(target_.parent_path(), std::string(name.begin(), name.end()),
-                                     platform::Access::Shared, input_, error);
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
-    ThrowSystemError(Msg::CannotCreateOutput, path_, error);
-  }
-  // The whole file system, not the folder: said of the output itself.
-  if (error == std::errc::read_only_file_system) {
-    ThrowSystemError(targetExists_ ? Msg::CannotReplaceOutput : Msg::CannotCreateOutput, path_, error);
-  }
-  if (error) {
-    throw ConvertError(Msg::CannotCreateTemporary, {.path = path_, .folder = target_.parent_path(), .reason = error});
-  }
-  replacesTarget_ = true;
-  if (!file_.name.empty()) cleanup_.RemoveOnInterrupt(file_.name);
-}
-
-OutputFile::~OutputFile() {
-  if (replacesTarget_ && !committed_) platform::Discard(file_);
-}
-
-void OutputFile::Write(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (buffered_ + bytes.size() > buffer_.size()) FlushBuffer();
-  // Large writes, as gathered ones are, need no copy of their own.
-  if (bytes.size() >= buffer_.size() / 2 && buffered_ == 0) {
-    WriteThrough(bytes);
-    return;
-  }
-  std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
-  buffered_ += bytes.size();
-}
-
-void OutputFile::FlushBuffer() {
-  WriteThrough(std::string_view(buffer_.data(), buffered_));
-  buffered_ = 0;
-}
-
-void OutputFile::WriteThrough(std::string_view bytes) {
-  std::error_code error;
-  platform::WriteAll(file_.handle, bytes, error);
-  if (error) ThrowSystemError(Msg::CannotWriteOutput, path_, error);
-}
-
-void OutputFile::Commit() {
-  FlushBuffer();
-  if (replacesTarget_) {
-    std::error_code error;
-    // Only a regular file can be synced; a pipe or device has nothing to keep.
-    platform::FlushToDisk(file_.handle, error);
-    if (error) ThrowSystemError(Msg::CannotWriteOutput, path_, error);
-    platform::Publish(file_, target_, error);
-    if (error) ThrowSystemError(targetExists_ ? Msg::CannotReplaceOutput : Msg::CannotCreateOutput, path_, error);
-    cleanup_.Forget();
-  }
-  committed_ = true;
-}
-
-namespace {
-
-// A regular database file read front to back: what the reader takes lies in
-// one buffer, which grows only to the largest piece taken (the record list).
-class DatabaseStream {
- public:
-  DatabaseStream(const platform::FileHandle& file, const fs::path& path)
-      : file_(file), path_(path), buffer_(kMostTakenAtOnce + kReadBytes) {}
-
-  std::string_view operator()(std::size_t count) {
-    if (end_ - begin_ < count) Fill(count);
-    const std::string_view taken(buffer_.data() + begin_, count);
-    begin_ += count;
-    return taken;
-  }
-
- private:
-  void Fill(std::size_t count) {
-    const std::size_t kept = end_ - begin_;
-    if (buffer_.size() < count + kReadBytes) Grow(count + kReadBytes);
-    std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
-    begin_ = 0;
-    end_ = kept;
-    while (end_ < count) {
-      std::error_code error;
-      const std::size_t got = platform::Read(file_, buffer_.data() + end_, buffer_.size() - end_, error);
-      if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
-      if (got == 0) throw ConvertError(Msg::DatabaseChanged, {.path = path_});
-      end_ += got;
-    }
-  }
-
-  void Grow(std::size_t size) {
-    ByteBuffer grown(size);
-    std::memcpy(grown.data() + begin_, buffer_.data() + begin_, end_ - begin_);
-    buffer_ = std::move(grown);
-  }
-
-  const platform::FileHandle& file_;
-  const fs::path& path_;
-  ByteBuffer buffer_;  // each reading fills it from the file before it is read
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-};
-
-}  // namespace
-
-DatabaseFile::DatabaseFile(const fs::path& path, bool dashIsStandardInput) : path_(path) {
-  std::error_code error;
-  const bool standardInput = IsDash(path_, dashIsStandardInput);
-  if (!standardInput && LeadsToDescriptorNotOpenAtStart(path_))
-    throw ConvertError(Msg::DatabaseDescriptorNotOpen, {.path = path_});
-  file_ = standardInput ? platform::StandardInput(error) : platform::OpenForReading(path_, error);
-  if (error) ThrowSystemError(Msg::CannotOpenDatabase, path_, error);
-  // Standard input is read from where it stands, once, even when it is a file.
-  if (!standardInput) size_ = platform::RegularFileSize(file_);
-}
-
-PdbSummary DatabaseFile::Read(const RecordVisitor& visit) {
-  if (size_) {
-    stampBeforeReading_ = platform::StampOf(file_);
-    std::error_code error;
-    platform::Rewind(file_, error);
-    if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
-    DatabaseStream stream(file_, path_);
-    return NamingTheFile(path_, [&] { return ReadPdb(stream, *size_, visit); });
-  }
-  if (!whole_) {
-    // One chunk past the limit is enough to know the file is too large.
-    std::string bytes;
-    std::vector<char> chunk(kReadBytes);
-    while (bytes.size() <= kMaxPdbFileBytes) {
-      std::error_code error;
-      const std::size_t got = platform::Read(file_, chunk.data(), chunk.size(), error);
-      if (error) ThrowSystemError(Msg::CannotReadDatabase, path_, error);
-      if (got == 0) break;
-      bytes.append(chunk.data(), got);
-    }
-    whole_ = std::move(bytes);
-  }
-  DatabaseBytes bytes(*whole_);
-  return NamingTheFile(path_, [&] { return ReadPdb(bytes, whole_->size(), visit); });
-}
-
-// What is held in memory cannot change; a file that another program
-// writes meanwhile shows it in its stamp.
-void DatabaseFile::RefuseIfChangedSince(const PdbSummary& read) {
-  if (!size_) return;
-  const std::optional<platform::FileStamp> now = platform::StampOf(file_);
-  if (now && stampBeforeReading_ && now->SameAs(*stampBeforeReading_) && !now->recent) return;
-  bool same = false;
-  try {
-    same = ReadTheSame(Read([](const PdbSummary&, std::size_t, std::span<const PdbRecord>) {}), read);
-  } catch (const PdbFormatError&) {
-    // A file that was read whole a moment ago and is damaged now was written meanwhile.
-  }
-  if (!same) throw ConvertError(Msg::DatabaseChanged, {.path = path_});
-}
-
-bool OutputIsInput(const fs::path& input, const fs::path& output, bool dashIsStandardStream) {
-  using platform::StandardStream;
-  const bool fromStandardInput = IsDash(input, dashIsStandardStream);
-  const bool toStandardOutput = IsDash(output, dashIsStandardStream);
-  if (fromStandardInput && toStandardOutput) return platform::StandardStreamsAreOneFile();
-  if (fromStandardInput) return platform::SameFile(StandardStream::Input, output);
-  if (toStandardOutput) return platform::SameFile(StandardStream::Output, input);
-  return platform::SameFile(input, output);
-}
-
-void RefuseOutputThatIsInput(const fs::path& input, const fs::path& output, bool dashIsStandardStream, Msg step) {
-  if (OutputIsInput(input, output, dashIsStandardStream)) throw ConvertError(step, {.path = output});
 }
 
 }  // namespace korvel
