@@ -1,6 +1,7 @@
 #include "convert/format/content_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace korvel {
@@ -20,6 +21,15 @@ int HexValue(char c) {
   const char upper = UpperOf(c);
   if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
   return -1;
+}
+
+// Whether `params` may say quoted-printable: ParameterOf is asked only then.
+bool MayBeQuotedPrintable(std::string_view params) {
+  constexpr std::string_view kWord = "QUOTED-PRINTABLE";
+  for (std::size_t at = 0; at + kWord.size() <= params.size(); ++at) {
+    if (UpperOf(params[at]) == 'Q' && EqualsIgnoringCase(params.substr(at, kWord.size()), kWord)) return true;
+  }
+  return false;
 }
 
 // "=XX" as the byte; a "=" that is not followed by two hex digits stays.
@@ -76,7 +86,8 @@ void ContentLineReader::Read(std::string_view bytes) {
         AtLineStart(bytes);
         break;
       case State::Name:
-        TakeName(bytes);
+        if (!fresh_ || !fast_ || !TakeWholeLine(bytes)) TakeName(bytes);
+        fresh_ = false;
         break;
       case State::Value:
         TakeValue(bytes);
@@ -111,6 +122,7 @@ void ContentLineReader::AtLineStart(std::string_view& bytes) {
   }
   if (pending_) LogicalLineEnds();
   pending_ = true;
+  fresh_ = true;
   lineStart_ = lines_;
   name_.clear();
   value_.clear();
@@ -122,6 +134,47 @@ void ContentLineReader::AtLineStart(std::string_view& bytes) {
   state_ = State::Name;
 }
 
+// The fast path, at the first byte of a line: a line whose name ends in the
+// block is taken from the block; when the line, too, ends there, not folded
+// (the byte after its line feed is in the block, and no space or tab) and not
+// quoted-printable, nor longer than a value that is kept, it is told from the
+// block at once. Otherwise the plain path goes on after the name's ":". A
+// name with a quote or a line feed before any ":" is left to the plain path
+// whole.
+bool ContentLineReader::TakeWholeLine(std::string_view& bytes) {
+  // One test a byte for the three that end the look.
+  static constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    stops[':'] = stops['"'] = stops['\n'] = true;
+    return stops;
+  }();
+  std::size_t colon = 0;
+  while (colon < bytes.size() && !kStops[static_cast<unsigned char>(bytes[colon])]) ++colon;
+  if (colon == bytes.size() || bytes[colon] != ':' || colon > kMaxNameBytes) return false;
+  const std::string_view head = bytes.substr(0, colon);
+  TakeHead(head);
+  const std::size_t valueAt = colon + 1;
+  const void* found = std::memchr(bytes.data() + valueAt, '\n', bytes.size() - valueAt);
+  const std::size_t end =
+      found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+  std::string_view value = bytes.substr(valueAt, end - valueAt);
+  const bool whole = found != nullptr && end + 1 < bytes.size() && bytes[end + 1] != ' ' && bytes[end + 1] != '\t';
+  if (!whole || quotedPrintable_ || (keeps_ && value.size() >= kMaxValueBytes)) {
+    name_.assign(head);
+    bytes.remove_prefix(valueAt);
+    state_ = keeps_ ? State::Value : State::Skip;
+    last_ = beforeLast_ = 0;
+    return true;
+  }
+  if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+  bytes.remove_prefix(end + 1);
+  pending_ = false;
+  state_ = State::LineStart;
+  cut_ = false;
+  Tell(head, keeps_ ? value : std::string_view());
+  return true;
+}
+
 void ContentLineReader::TakeName(std::string_view& bytes) {
   std::size_t i = 0;
   for (; i < bytes.size(); ++i) {
@@ -131,17 +184,19 @@ void ContentLineReader::TakeName(std::string_view& bytes) {
     if (c == ':' && !inQuotes_) break;
   }
   name_.append(bytes.substr(0, i));
-  if (i == bytes.size()) {
-    bytes = {};
-    // No name is this long: the line is taken for what it is, something else.
-    if (name_.size() > kMaxNameBytes) {
-      name_.clear();
-      state_ = State::Skip;
-    }
+  const bool ended = i < bytes.size();
+  const bool lineFeed = ended && bytes[i] == '\n';
+  bytes.remove_prefix(ended ? i + 1 : i);
+  // No name is this long, however the blocks cut it: the line is taken for
+  // what it is, something else.
+  if (name_.size() > kMaxNameBytes) {
+    name_.clear();
+    if (lineFeed) return PhysicalLineEnds(State::Skip);
+    state_ = State::Skip;
+    last_ = beforeLast_ = 0;
     return;
   }
-  const bool lineFeed = bytes[i] == '\n';
-  bytes.remove_prefix(i + 1);
+  if (!ended) return;
   if (lineFeed) {
     if (!name_.empty() && name_.back() == '\r') name_.pop_back();
     PhysicalLineEnds(State::Name);
@@ -150,22 +205,48 @@ void ContentLineReader::TakeName(std::string_view& bytes) {
   NameEnds();
 }
 
-// The name is known: whether its value is kept, and how it is encoded. Its
-// capitals go into a buffer of their own, which a run of lines reuses.
 void ContentLineReader::NameEnds() {
-  hasValue_ = true;
-  const std::size_t paramsAt = std::min(name_.find(';'), name_.size());
-  const std::string_view head = std::string_view(name_).substr(0, paramsAt);
-  const std::size_t dot = head.rfind('.');
-  const std::string_view bare = dot == std::string_view::npos ? head : head.substr(dot + 1);
-  upperName_.assign(bare);
-  std::transform(upperName_.begin(), upperName_.end(), upperName_.begin(), UpperOf);
-  const auto encoding =
-      paramsAt < name_.size() ? ParameterOf(std::string_view(name_).substr(paramsAt), "ENCODING") : std::nullopt;
-  quotedPrintable_ = encoding && EqualsIgnoringCase(*encoding, "QUOTED-PRINTABLE");
-  keeps_ = handler_.Wants(upperName_);
+  TakeHead(name_);
   state_ = keeps_ ? State::Value : State::Skip;
   last_ = beforeLast_ = 0;
+}
+
+// The name is known ("group.NAME;params"): whether its value is kept, and how
+// it is encoded. Its capitals go into a buffer of their own, which a run of
+// lines reuses.
+void ContentLineReader::TakeHead(std::string_view head) {
+  hasValue_ = true;
+  // One look finds the parameters' ";", the group's last "." before it, and
+  // whether the name after that is in capitals, as it mostly is: then it is
+  // not copied.
+  dot_ = std::string_view::npos;
+  nameAt_ = 0;
+  nameIsUpper_ = true;
+  std::size_t at = 0;
+  for (; at < head.size() && head[at] != ';'; ++at) {
+    const char c = head[at];
+    if (c == '.') {
+      dot_ = at;
+      nameAt_ = at + 1;
+      nameIsUpper_ = true;
+    } else if (c >= 'a' && c <= 'z') {
+      nameIsUpper_ = false;
+    }
+  }
+  paramsAt_ = at;
+  const std::string_view bare = head.substr(nameAt_, paramsAt_ - nameAt_);
+  if (!nameIsUpper_) {
+    upperName_.assign(bare);
+    std::transform(upperName_.begin(), upperName_.end(), upperName_.begin(), UpperOf);
+  }
+  const std::string_view params = head.substr(paramsAt_);
+  const auto encoding = MayBeQuotedPrintable(params) ? ParameterOf(params, "ENCODING") : std::nullopt;
+  quotedPrintable_ = encoding && EqualsIgnoringCase(*encoding, "QUOTED-PRINTABLE");
+  keeps_ = handler_.Wants(UpperName(head));
+}
+
+std::string_view ContentLineReader::UpperName(std::string_view head) const {
+  return nameIsUpper_ ? head.substr(nameAt_, paramsAt_ - nameAt_) : std::string_view(upperName_);
 }
 
 void ContentLineReader::TakeValue(std::string_view& bytes) {
@@ -225,23 +306,21 @@ void ContentLineReader::LogicalLineEnds() {
   pending_ = false;
   softBreak_ = false;
   if (!hasValue_) return;  // a blank line, or one with no ":"
-  const std::size_t paramsAt = std::min(name_.find(';'), name_.size());
-  const std::string_view head = std::string_view(name_).substr(0, paramsAt);
-  const std::size_t dot = head.rfind('.');
+  if (!keeps_) return Tell(name_, {});
+  if (!quotedPrintable_) return Tell(name_, value_);
+  DecodeQuotedPrintable(value_, decoded_);
+  Tell(name_, decoded_);
+}
+
+// Tells the line of `head` ("group.NAME;params", as TakeHead took it apart).
+void ContentLineReader::Tell(std::string_view head, std::string_view value) {
   ContentLine line;
-  line.group = dot == std::string_view::npos ? std::string_view() : head.substr(0, dot);
-  line.name = upperName_;
-  line.params = std::string_view(name_).substr(paramsAt);
+  line.group = dot_ == std::string_view::npos ? std::string_view() : head.substr(0, dot_);
+  line.name = UpperName(head);
+  line.params = head.substr(paramsAt_);
+  line.value = value;
   line.line = lineStart_;
   line.cut = cut_;
-  if (!keeps_) {
-    line.value = {};
-  } else if (quotedPrintable_) {
-    DecodeQuotedPrintable(value_, decoded_);
-    line.value = decoded_;
-  } else {
-    line.value = value_;
-  }
   handler_.Line(line);
 }
 

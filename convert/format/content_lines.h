@@ -41,9 +41,18 @@ std::optional<std::string_view> ParameterOf(std::string_view params, std::string
 std::string UpperAscii(std::string_view text);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// Two paths read the same lines: the plain one, a state for each part of a
+// line, byte by byte where it must be; and the fast one, which takes a line
+// that lies whole in the block, unfolded and not quoted-printable, as it
+// stands in the block, with no copy of it. A line that is not so goes the
+// plain way from where the fast one left it. Plain is there for the tests,
+// which hold the fast path to it.
+enum class LineScan { Fast, Plain };
+
 class ContentLineReader {
  public:
-  explicit ContentLineReader(ContentLineHandler& handler) : handler_(handler) {}
+  explicit ContentLineReader(ContentLineHandler& handler, LineScan scan = LineScan::Fast)
+      : handler_(handler), fast_(scan == LineScan::Fast) {}
 
   static constexpr std::size_t kMaxValueBytes = std::size_t{64} * 1024;
   static constexpr std::size_t kMaxNameBytes = 4096;
@@ -58,17 +67,23 @@ class ContentLineReader {
   enum class State { LineStart, Name, Value, Skip };
 
   void AtLineStart(std::string_view& bytes);
+  bool TakeWholeLine(std::string_view& bytes);
   void TakeName(std::string_view& bytes);
   void TakeValue(std::string_view& bytes);
   void SkipValue(std::string_view& bytes);
   void NameEnds();
+  void TakeHead(std::string_view head);
   void PhysicalLineEnds(State resume);
   void LogicalLineEnds();
+  void Tell(std::string_view head, std::string_view value);
+  std::string_view UpperName(std::string_view head) const;
 
   ContentLineHandler& handler_;
+  bool fast_;
   State state_ = State::LineStart;
   State resume_ = State::Name;  // where a folded line goes on
   bool pending_ = false;        // a logical line has begun and may go on
+  bool fresh_ = false;          // and nothing of it is read yet
   bool softBreak_ = false;      // the last physical line ended in quoted-printable's "="
   bool inQuotes_ = false;
   bool quotedPrintable_ = false;
@@ -79,8 +94,12 @@ class ContentLineReader {
   char beforeLast_ = 0;
   std::uint64_t lines_ = 0;
   std::uint64_t lineStart_ = 0;
-  std::string name_;       // the name and parameters as written
-  std::string upperName_;  // the name alone, in capitals
+  std::string name_;          // the name and parameters as written
+  std::size_t paramsAt_ = 0;  // where in them the parameters begin
+  std::size_t dot_ = 0;       // the group's dot, or npos
+  std::size_t nameAt_ = 0;    // and the name alone
+  bool nameIsUpper_ = false;  // in capitals as written, else in upperName_
+  std::string upperName_;
   std::string value_;
   std::string decoded_;
 };

@@ -88,6 +88,7 @@ void VcardReader::Line(const ContentLine& line) {
     card_ = ContactCard();
     card_.line = line.line;
     hasFormattedName_ = false;
+    hasStructuredName_ = false;
     labelledDates_.clear();
     anniversaryGroups_.clear();
     return;
@@ -98,7 +99,13 @@ void VcardReader::Line(const ContentLine& line) {
   } else if (line.name == "FN") {
     TakeName(line, false);
   } else if (line.name == "N") {
-    if (!hasFormattedName_) TakeName(line, true);
+    if (hasFormattedName_) return;
+    // An N before it may give the name where this one gives none.
+    if (hasStructuredName_) TakeStructuredName();
+    hasStructuredName_ = true;
+    structuredValue_.assign(line.value);
+    structuredParams_.assign(line.params);
+    structuredCut_ = line.cut;
   } else if (line.name == "BDAY") {
     if (!card_.birthday) card_.birthday = DateOf(line);
   } else if (IsAnniversaryName(line.name)) {
@@ -108,6 +115,15 @@ void VcardReader::Line(const ContentLine& line) {
   } else if (line.name == "X-ABLABEL" && line.value == kAppleAnniversaryLabel) {
     anniversaryGroups_.push_back(UpperAscii(line.group));
   }
+}
+
+void VcardReader::TakeStructuredName() {
+  hasStructuredName_ = false;
+  ContentLine line;
+  line.params = structuredParams_;
+  line.value = structuredValue_;
+  line.cut = structuredCut_;
+  TakeName(line, true);
 }
 
 void VcardReader::TakeName(const ContentLine& line, bool structured) {
@@ -123,6 +139,7 @@ void VcardReader::TakeName(const ContentLine& line, bool structured) {
   // An empty FN leaves the name to N.
   if (name.empty()) return;
   hasFormattedName_ = !structured;
+  if (!structured) hasStructuredName_ = false;
   card_.name = std::move(name);
   card_.nameIsCp932 = cp932;
   card_.encodingTold = !charset && cp932_;
@@ -131,6 +148,7 @@ void VcardReader::TakeName(const ContentLine& line, bool structured) {
 
 void VcardReader::CardEnds() {
   inCard_ = false;
+  if (hasStructuredName_) TakeStructuredName();
   for (LabelledDate& labelled : labelledDates_) {
     if (card_.anniversary || labelled.group.empty()) continue;
     if (std::find(anniversaryGroups_.begin(), anniversaryGroups_.end(), labelled.group) != anniversaryGroups_.end()) {

@@ -37,6 +37,7 @@ class VcardReader final : private ContentLineHandler {
   bool Wants(std::string_view name) override;
   void Line(const ContentLine& line) override;
   void TakeName(const ContentLine& line, bool structured);
+  void TakeStructuredName();
   void CardEnds();
 
   // An itemN.X-ABDATE waits for its label, which may come after it.
@@ -51,6 +52,12 @@ class VcardReader final : private ContentLineHandler {
   bool inCard_ = false;
   ContactCard card_;
   bool hasFormattedName_ = false;
+  // The card's last N, read into a name only where no FN gives one: most
+  // cards have both, and N costs the more.
+  bool hasStructuredName_ = false;
+  std::string structuredValue_;
+  std::string structuredParams_;
+  bool structuredCut_ = false;
   std::vector<LabelledDate> labelledDates_;
   std::vector<std::string> anniversaryGroups_;
 };
