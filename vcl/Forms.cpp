@@ -63,10 +63,15 @@ void TApplication::SetLanguage(const String& language) { native_->SetLanguage(la
 
 void TApplication::SetDesktopEntry(const String& name) { native_->SetDesktopEntry(name); }
 
-int TApplication::ParamCount() const { return static_cast<int>(native_->Arguments().size()); }
+const std::vector<String>& TApplication::Arguments() const {
+  if (!arguments_) arguments_ = native_->Arguments();
+  return *arguments_;
+}
+
+int TApplication::ParamCount() const { return static_cast<int>(Arguments().size()); }
 
 String TApplication::ParamStr(int index) const {
-  const std::vector<String> arguments = native_->Arguments();
+  const std::vector<String>& arguments = Arguments();
   return index >= 1 && index <= static_cast<int>(arguments.size()) ? arguments[static_cast<std::size_t>(index - 1)]
                                                                    : String();
 }

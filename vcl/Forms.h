@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vcl/Classes.h"
@@ -95,7 +96,11 @@ class TApplication : public TComponent {
   static std::function<void(const String& caption, const String& message)> ErrorBoxHook;
 
  private:
+  // Read from the system once, when first asked for.
+  const std::vector<String>& Arguments() const;
+
   std::unique_ptr<native::Application> native_;
+  mutable std::optional<std::vector<String>> arguments_;
   String title_;
   TForm* mainForm_ = nullptr;
 };

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +84,62 @@ TEST_F(TForm1Test, OnAScreenOfAnotherScaleTheLayoutAndFontFollowIt) {
           << control->Name() << " at " << dpi << " DPI";
     }
   }
+}
+
+// What the window's start asks of the system, window by window: moves and
+// resizes (a position change that is not only showing or hiding) and texts set.
+struct Requests {
+  int moves = 0;
+  int texts = 0;
+};
+std::map<HWND, Requests> requests;
+
+LRESULT CALLBACK CountRequests(int code, WPARAM wParam, LPARAM lParam) {
+  const auto& sent = *std::bit_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION) requests.try_emplace(sent.hwnd);
+  if (code == HC_ACTION && sent.message == WM_WINDOWPOSCHANGING) {
+    const auto& change = *std::bit_cast<const WINDOWPOS*>(sent.lParam);
+    if ((change.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) ++requests[sent.hwnd].moves;
+  }
+  if (code == HC_ACTION && sent.message == WM_SETTEXT) ++requests[sent.hwnd].texts;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Each control's window is made once where it stands, with its text, labels
+// sized to their captions included; the form is placed once, when it shows.
+TEST(TForm1Start, EachWindowIsMadeWhereItStandsWithItsTextAndTheFormPlacedWhenItShows) {
+  requests.clear();
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, CountRequests, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  auto form = std::make_unique<TForm1>(nullptr);
+  const std::map<HWND, Requests> beforeShow = requests;
+  vcl::testing::ShowAndWait(*form);
+  UnhookWindowsHookEx(hook);
+  HWND formWindow = nullptr;
+  for (const auto& [window, asked] : beforeShow) {
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (std::wstring(name) == L"KorvelForm") formWindow = window;
+  }
+  ASSERT_TRUE(formWindow);
+  EXPECT_EQ(beforeShow.at(formWindow).moves, 0);
+  EXPECT_GE(requests[formWindow].moves, 1);
+  int children = 0;
+  for (const auto& [window, asked] : requests) {
+    if (GetParent(window) != formWindow) continue;
+    ++children;
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    const std::string name = String(reinterpret_cast<const char16_t*>(text)).ToUtf8();
+    EXPECT_EQ(asked.moves, 0) << name;
+    EXPECT_EQ(asked.texts, 0) << name;
+  }
+  EXPECT_EQ(children, 14);
+  const vcl::testing::FormLook look = vcl::testing::LookOf(*form);
+  EXPECT_EQ(look.left, 192);
+  EXPECT_EQ(look.top, 100);
+  EXPECT_EQ(look.clientWidth, 285);
+  EXPECT_EQ(look.clientHeight, 185);
 }
 
 // The error box's Japanese calls a directory a folder, as Windows does.

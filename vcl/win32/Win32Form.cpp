@@ -184,51 +184,61 @@ Win32Control::~Win32Control() {
 }
 
 HWND Win32Control::Handle() const {
-  if (!window_) MakeWindow({0, 0, 0, 0});
+  if (!window_) MakeWindow();
   return window_;
 }
 
-void Win32Control::MakeWindow(const Bounds& bounds) const {
-  window_ = form_.MakeChildWindow(*this, bounds, bevelStyle_);
+void Win32Control::MakeWindow() const {
+  dpi_ = form_.Dpi();
+  window_ = form_.MakeChildWindow(*this, Scaled(), bevelStyle_, text_);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  if (events_.accepts) SetWindowSubclass(window_, EditProc, kEditSubclass, 0);
+  if (events_.accepts) {
+    SetWindowSubclass(window_, EditProc, kEditSubclass, 0);
+    // As after typing, the caret stands after the text.
+    if (!text_.IsEmpty()) SendMessageW(window_, EM_SETSEL, text_.Length(), text_.Length());
+  }
+  text_ = String();
 }
 
 Win32Control* Win32Control::Of(HWND window) {
   return window ? reinterpret_cast<Win32Control*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
 }
 
-void Win32Control::SetBounds(int left, int top, int width, int height) {
-  designed_ = {left, top, width, height};
-  Place();
+Bounds Win32Control::Scaled() const {
+  return {Scale(designed_.left, dpi_), Scale(designed_.top, dpi_), Scale(designed_.width, dpi_),
+          Scale(designed_.height, dpi_)};
 }
 
-void Win32Control::Place() const {
-  const Bounds bounds{Scale(designed_.left, dpi_), Scale(designed_.top, dpi_), Scale(designed_.width, dpi_),
-                      Scale(designed_.height, dpi_)};
-  if (!window_) {
-    MakeWindow(bounds);
-    return;
-  }
+void Win32Control::SetBounds(int left, int top, int width, int height) {
+  designed_ = {left, top, width, height};
+  SetDpi(dpi_);
+}
+
+// A window not made yet is made at its bounds later.
+void Win32Control::SetDpi(int dpi) {
+  dpi_ = dpi;
+  if (!window_) return;
+  const Bounds bounds = Scaled();
   SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32Control::SetDpi(int dpi) {
-  dpi_ = dpi;
-  Place();
-}
-
 void Win32Control::SetText(const String& text) {
-  HWND window = Handle();
-  SetWindowTextW(window, Wide(text));
-  // As after typing, the caret stands after the text.
-  if (events_.accepts) SendMessageW(window, EM_SETSEL, text.Length(), text.Length());
+  if (!window_) {
+    text_ = text;
+    return;
+  }
+  SetWindowTextW(window_, Wide(text));
+  if (events_.accepts) SendMessageW(window_, EM_SETSEL, text.Length(), text.Length());
 }
 
 SIZE TextSizeIn(HWND window, const String& text) {
+  return TextSizeIn(window, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), text);
+}
+
+SIZE TextSizeIn(HWND window, HFONT font, const String& text) {
   SIZE size{0, 0};
   HDC dc = GetDC(window);
-  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  const HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
   const std::u16string& wide = text.Utf16();
   if (wide.empty()) {
     TEXTMETRICW metrics{};
@@ -237,15 +247,17 @@ SIZE TextSizeIn(HWND window, const String& text) {
   } else {
     GetTextExtentPoint32W(dc, Wide(text), static_cast<int>(wide.size()), &size);
   }
-  SelectObject(dc, previous);
+  if (previous) SelectObject(dc, previous);
   ReleaseDC(window, dc);
   return size;
 }
 
-// Rounded up, so that the scaled size again holds the whole text.
+// Rounded up, so that the scaled size again holds the whole text. A window
+// not made yet will have the form's font.
 native::TextExtent Win32Control::ExtentOfText() const {
-  const SIZE size = TextSizeIn(Handle(), Text());
-  const auto unscaledUp = [this](LONG pixels) { return static_cast<int>((pixels * 96 + dpi_ - 1) / dpi_); };
+  const SIZE size = window_ ? TextSizeIn(window_, Text()) : TextSizeIn(nullptr, form_.Font(), text_);
+  const int dpi = window_ ? dpi_ : form_.Dpi();
+  const auto unscaledUp = [dpi](LONG pixels) { return static_cast<int>((pixels * 96 + dpi - 1) / dpi); };
   return {unscaledUp(size.cx), unscaledUp(size.cy)};
 }
 
@@ -425,6 +437,19 @@ void Win32Form::SetClientSize(int width, int height) {
   Resize();
 }
 
+void Win32Form::Place() const {
+  if (placed_ && !sizeChanged_ && !moved_) return;
+  const SIZE frame = FrameSize(dpi_);
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  flags |= sizeChanged_ ? SWP_FRAMECHANGED : SWP_NOSIZE;
+  if (!moved_) flags |= SWP_NOMOVE;
+  placed_ = true;
+  if (sizeChanged_ || moved_) {
+    SetWindowPos(window_, nullptr, Scale(position_.x, dpi_), Scale(position_.y, dpi_), frame.cx, frame.cy, flags);
+  }
+  sizeChanged_ = moved_ = false;
+}
+
 // The frame's own parts (caption, borders) at that DPI too, where Windows
 // can say them for another DPI than the system's.
 SIZE Win32Form::FrameSize(int dpi) const {
@@ -440,9 +465,8 @@ SIZE Win32Form::FrameSize(int dpi) const {
 }
 
 void Win32Form::Resize() {
-  const SIZE frame = FrameSize(dpi_);
-  SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  sizeChanged_ = true;
+  if (placed_) Place();
 }
 
 void Win32Form::FitClientArea() {
@@ -466,7 +490,9 @@ void Win32Form::ChangeDpi(int dpi) {
 }
 
 void Win32Form::SetPosition(int left, int top) {
-  SetWindowPos(window_, nullptr, Scale(left, dpi_), Scale(top, dpi_), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  position_ = {left, top};
+  moved_ = true;
+  if (placed_) Place();
 }
 
 void Win32Form::SetColor(TColor color) {
@@ -510,6 +536,7 @@ void Win32Form::SetIcon(const TIcon& icon) {
 void Win32Form::Show() {
   // A control never placed shows at no size, but is there to be tabbed to.
   if (unplaced_) unplaced_->Handle();
+  Place();
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
 }
@@ -539,7 +566,8 @@ void Win32Form::Forget(const Win32Control& control) {
   if (unplaced_ == &control) unplaced_ = nullptr;
 }
 
-HWND Win32Form::MakeChildWindow(const Win32Control& control, const Bounds& bounds, DWORD bevelStyle) {
+HWND Win32Form::MakeChildWindow(const Win32Control& control, const Bounds& bounds, DWORD bevelStyle,
+                                const String& text) {
   Forget(control);
   const native::ControlKind kind = control.Kind();
   NativeClass nativeClass = ClassFor(kind);
@@ -548,7 +576,7 @@ HWND Win32Form::MakeChildWindow(const Win32Control& control, const Bounds& bound
   const bool afterRadio = previous && previous->Kind() == native::ControlKind::RadioButton;
   if (!radio || !afterRadio) nativeClass.style |= WS_GROUP;
   HWND window =
-      CreateWindowExW(nativeClass.exStyle | bevelStyle, nativeClass.name, L"", nativeClass.style, bounds.left,
+      CreateWindowExW(nativeClass.exStyle | bevelStyle, nativeClass.name, Wide(text), nativeClass.style, bounds.left,
                       bounds.top, bounds.width, bounds.height, window_,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), GetModuleHandleW(nullptr), nullptr);
   if (!window) throw std::runtime_error("cannot create a control's window");

@@ -41,8 +41,9 @@ struct Bounds {
 };
 
 // One child window on a form, owned here: it goes before the form's window
-// does. The window is made when the control is first placed, at its bounds,
-// or when it is first needed otherwise.
+// does. The window is made once, at its bounds and with its text, when the
+// next control is made or the form shows, or earlier where it is needed: a
+// label that sizes itself to its caption is not placed twice.
 class Win32Control : public native::Control {
  public:
   Win32Control(Win32Form& form, native::ControlKind kind, native::ControlEvents events);
@@ -61,7 +62,7 @@ class Win32Control : public native::Control {
   void SetBounds(int left, int top, int width, int height) override;
   bool Enabled() const override { return IsWindowEnabled(Handle()) != FALSE; }
   void SetEnabled(bool enabled) override { EnableWindow(Handle(), enabled); }
-  String Text() const override { return TextOf(Handle()); }
+  String Text() const override { return window_ ? TextOf(window_) : text_; }
   void SetText(const String& text) override;
   native::TextExtent ExtentOfText() const override;
   bool Checked() const override;
@@ -72,17 +73,19 @@ class Win32Control : public native::Control {
   void SetDpi(int dpi);
 
  private:
-  void MakeWindow(const Bounds& bounds) const;
-  // At its designed bounds, scaled; its window made there if not yet.
-  void Place() const;
+  void MakeWindow() const;
+  // Its designed bounds, scaled.
+  Bounds Scaled() const;
 
   Win32Form& form_;
   mutable HWND window_ = nullptr;
   native::ControlKind kind_;
-  int dpi_;
+  mutable int dpi_;    // the form's, once the window is made
   Bounds designed_{};  // as designed, at 96 DPI
   // The bevel's extended style, kept until the window is made.
   DWORD bevelStyle_ = 0;
+  // The text, kept until the window is made.
+  mutable String text_;
   String name_;
   native::ControlEvents events_;
 };
@@ -93,7 +96,12 @@ class Win32Form : public native::Form {
   ~Win32Form() override;
   Win32Form(const Win32Form&) = delete;
   Win32Form& operator=(const Win32Form&) = delete;
-  HWND Handle() const { return window_; }
+  // The window, in its place: what the form was told of its size and
+  // position before is applied once, when it shows or is first asked for.
+  HWND Handle() const {
+    Place();
+    return window_;
+  }
   int Dpi() const { return dpi_; }
   HFONT Font() const { return font_; }
   // The family asked for, which the face drawn may stand in for.
@@ -114,8 +122,8 @@ class Win32Form : public native::Form {
   void Close() override;
   void AcceptDroppedFiles(std::function<void(const std::vector<String>& files)> dropped) override;
   std::unique_ptr<native::Control> CreateControl(native::ControlKind kind, native::ControlEvents events) override;
-  // The window of `control`, in its place in the tab order, at `bounds`.
-  HWND MakeChildWindow(const Win32Control& control, const Bounds& bounds, DWORD bevelStyle);
+  // The window of `control`, in its place in the tab order, at `bounds`, with `text`.
+  HWND MakeChildWindow(const Win32Control& control, const Bounds& bounds, DWORD bevelStyle, const String& text);
   // Said by a control that goes before its window was made.
   void Forget(const Win32Control& control);
 
@@ -125,6 +133,8 @@ class Win32Form : public native::Form {
   // The frame's size that holds the client area at `dpi`.
   SIZE FrameSize(int dpi) const;
   void Resize();
+  // Applies the size and position set since the last time, in one move.
+  void Place() const;
   void RestoreFocus();
   // Moved to a screen of another scale: the font and every control anew at it.
   void ChangeDpi(int dpi);
@@ -136,6 +146,11 @@ class Win32Form : public native::Form {
   int dpi_;
   int clientWidth_ = 0;
   int clientHeight_ = 0;
+  POINT position_{};  // as designed, at 96 DPI
+  mutable bool sizeChanged_ = false;
+  mutable bool moved_ = false;
+  // Placed once: from then on, each change applies at once.
+  mutable bool placed_ = false;
   COLORREF color_;
   HBRUSH brush_ = nullptr;
   HFONT font_ = nullptr;
@@ -156,6 +171,8 @@ class Win32Form : public native::Form {
 
 // The size `text` takes in the window's font, in the window's pixels.
 SIZE TextSizeIn(HWND window, const String& text);
+// The same in `font` (the system's where null), on `window` (null: the screen).
+SIZE TextSizeIn(HWND window, HFONT font, const String& text);
 
 // Dispatches the messages waiting now as the event loop does, and returns.
 void ProcessMessages();
