@@ -116,8 +116,6 @@ std::string BashReplies(Completion what, std::string_view choices, std::string_v
       return "";
     case Completion::Choices:
       return in + "mapfile -t COMPREPLY < <(compgen -W '" + std::string(choices) + "' -- \"" + typed + "\")\n";
-    case Completion::ListFiles:
-      return FileReplies({"[tT][bB][lL]"}, typed, in);
     case Completion::SourceFiles:
       return FileReplies({"[tT][bB][lL]", "[vV][cC][fF]", "[iI][cC][sS]", "[cC][sS][vV]"}, typed, in);
     case Completion::DatabaseFiles:

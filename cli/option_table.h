@@ -15,8 +15,9 @@
 namespace korvel::cli {
 
 // What the bash completion offers for a value or an operand.
-// SourceFiles: what tbl2pdb reads (lists, vCard and iCalendar files).
-enum class Completion { Nothing, Choices, ListFiles, SourceFiles, DatabaseFiles };
+// SourceFiles: what tbl2pdb reads and pdb2tbl writes (lists, vCard, iCalendar
+// and CSV files).
+enum class Completion { Nothing, Choices, SourceFiles, DatabaseFiles };
 
 struct OptionDeclaration {
   int id;                      // the program's own name for the option

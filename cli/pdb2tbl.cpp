@@ -1,4 +1,5 @@
-// pdb2tbl: reads a database back, strictly, and writes the source list that gives it again.
+// pdb2tbl: reads a database back, strictly, and writes the source list that gives it again, or
+// its records as a calendar or contacts.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -28,11 +29,32 @@ struct Options {
   // cp932 by default, so that the list gives the database back byte for byte.
   korvel::WrittenEncoding encoding = korvel::WrittenEncoding::Cp932;
   bool encodingGiven = false;
+  std::optional<korvel::ExportFormat> format;  // --to, else as the output's name ends
   bool info = false;
   bool force = false;
   bool help = false;
   bool version = false;
 };
+
+korvel::ExportFormat ParseExportFormat(std::string_view text) {
+  if (text == "list") return korvel::ExportFormat::List;
+  if (text == "icalendar") return korvel::ExportFormat::ICalendar;
+  if (text == "vcard") return korvel::ExportFormat::VCard;
+  if (text == "csv") return korvel::ExportFormat::Csv;
+  throw korvel::cli::UsageError{Msg::UnknownExportFormat, std::string(text)};
+}
+
+// What an output named `output` is for, when --to does not say: a calendar or
+// contacts by its extension, else a list.
+korvel::ExportFormat FormatOfName(const std::optional<std::string>& output) {
+  if (!output) return korvel::ExportFormat::List;
+  std::string extension = korvel::cli::PathOf(*output).extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (extension == ".ics") return korvel::ExportFormat::ICalendar;
+  if (extension == ".vcf") return korvel::ExportFormat::VCard;
+  if (extension == ".csv") return korvel::ExportFormat::Csv;
+  return korvel::ExportFormat::List;
+}
 
 Options ParseOptions(const korvel::cli::CommandLine& line) {
   Options options;
@@ -44,6 +66,9 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
       case korvel::cli::kWrittenEncodingOption:
         options.encoding = korvel::cli::ParseWrittenEncoding(value);
         options.encodingGiven = true;
+        break;
+      case korvel::cli::kExportFormatOption:
+        options.format = ParseExportFormat(value);
         break;
       case korvel::cli::kForceOption:
         options.force = true;
@@ -64,8 +89,14 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
                                    Msg::OneOutputForSeveralDatabases);
   // --info writes no list: how one would be written does nothing with it.
   for (const auto& [given, option] :
-       {std::pair{options.force, "--force"}, std::pair{options.encodingGiven, "--encoding"}}) {
+       {std::pair{options.force, "--force"}, std::pair{options.encodingGiven, "--encoding"},
+        std::pair{options.format.has_value(), "--to"}}) {
     if (options.info && given) throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, option, 0, "--info"};
+  }
+  if (!options.format) options.format = FormatOfName(options.output);
+  // Calendars and contacts are UTF-8 always.
+  if (options.encodingGiven && *options.format != korvel::ExportFormat::List) {
+    throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, "--encoding", 0, "--to"};
   }
   return options;
 }
@@ -95,7 +126,9 @@ class ConsoleList final : public korvel::ByteSink {
     std::string text;
     while (!lines.empty()) {
       const std::size_t end = std::min(lines.find('\n'), lines.size());
-      const std::string_view line = lines.substr(0, end);
+      std::string_view line = lines.substr(0, end);
+      // Calendars and contacts end their lines in CRLF, which a console ends itself.
+      if (line.ends_with('\r')) line.remove_suffix(1);
       text += utf8_ ? korvel::Printable(line) : korvel::messages::ShownText(line);
       if (end < lines.size()) text += '\n';
       lines.remove_prefix(std::min(end + 1, lines.size()));
@@ -118,21 +151,23 @@ void PrintInfo(Language language, const korvel::PdbSummary& db) {
 
 // Records that no line carries: each an error and nothing written, or, forced,
 // each a warning; and the replaced output's other names.
-int Report(Language language, const korvel::ListResult& outcome, const std::filesystem::path& output) {
+int Report(Language language, const korvel::ListResult& outcome, const std::filesystem::path& output, bool entries) {
   if (!outcome.written) {
     for (const korvel::UncarriedRecord& record : outcome.uncarried) {
-      korvel::cli::ReportError(language, "pdb2tbl",
-                               korvel::messages::UncarriedText(language, Msg::RecordFitsNoLine, record),
-                               korvel::cli::kExitFailure);
+      korvel::cli::ReportError(
+          language, "pdb2tbl",
+          korvel::messages::UncarriedText(language, entries ? Msg::RecordMakesNoEntry : Msg::RecordFitsNoLine, record),
+          korvel::cli::kExitFailure);
     }
-    return korvel::cli::ReportError(
-        language, "pdb2tbl",
-        korvel::messages::NothingWrittenText(language, outcome.uncarried.size(), outcome.database.header.recordCount),
-        korvel::cli::kExitFailure);
+    return korvel::cli::ReportError(language, "pdb2tbl",
+                                    korvel::messages::NothingWrittenText(language, outcome.uncarried.size(),
+                                                                         outcome.database.header.recordCount, entries),
+                                    korvel::cli::kExitFailure);
   }
   for (const korvel::UncarriedRecord& record : outcome.uncarried) {
-    korvel::cli::ReportWarning(language, "pdb2tbl",
-                               korvel::messages::UncarriedText(language, Msg::RecordLeftOut, record));
+    korvel::cli::ReportWarning(
+        language, "pdb2tbl",
+        korvel::messages::UncarriedText(language, entries ? Msg::RecordEntryLeftOut : Msg::RecordLeftOut, record));
   }
   korvel::cli::WarnOfOtherNames(language, "pdb2tbl", output, outcome.namesOfReplacedFile);
   return 0;
@@ -148,16 +183,18 @@ int Run(const Options& options, std::size_t k, Language language) {
   }
   // The list is bytes, written as they are (or, asked, as UTF-8): to standard output too, but for a
   // console, which takes only text.
-  ConsoleList console(options.encoding);
+  const bool entries = options.format != korvel::ExportFormat::List;
+  ConsoleList console(entries ? korvel::WrittenEncoding::Utf8 : options.encoding);
   const korvel::ListRequest request{
       .databasePath = database,
       .outputPath = korvel::cli::PathOf(options.output.value_or("-")),
       .policy = options.force ? korvel::UncarriedPolicy::LeaveOut : korvel::UncarriedPolicy::Refuse,
       .encoding = options.encoding,
+      .format = *options.format,
       .standardOutput = korvel::cli::IsConsole(stdout) ? &console : nullptr};
   const korvel::ListResult outcome = korvel::ConvertToList(request);
   console.Finish();
-  return Report(language, outcome, request.outputPath);
+  return Report(language, outcome, request.outputPath, entries);
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ constexpr std::array kTbl2pdbOptions = {
 
 constexpr std::array kPdb2tblOptions = {
     OptionDeclaration{kListOutputOption, "-o", "--output", Msg::ValuePath, Msg::OptionListOutput,
-                      Completion::ListFiles},
+                      Completion::SourceFiles},
+    OptionDeclaration{kExportFormatOption, "", "--to", Msg::ValueFormat, Msg::OptionTo, Completion::Choices,
+                      "list icalendar vcard csv"},
     OptionDeclaration{kWrittenEncodingOption, "-e", "--encoding", Msg::ValueEncoding, Msg::OptionWrittenEncoding,
                       Completion::Choices, "cp932 utf-8"},
     OptionDeclaration{kForceOption, "", "--force", std::nullopt, Msg::OptionForce},

@@ -19,7 +19,7 @@ enum Tbl2pdbOption {
 };
 extern const ProgramDeclaration kTbl2pdb;
 
-enum Pdb2tblOption { kListOutputOption, kWrittenEncodingOption, kForceOption, kInfoOption };
+enum Pdb2tblOption { kListOutputOption, kExportFormatOption, kWrittenEncodingOption, kForceOption, kInfoOption };
 extern const ProgramDeclaration kPdb2tbl;
 
 }  // namespace korvel::cli

@@ -169,7 +169,8 @@ RecordsRead ForEachRecord(const std::filesystem::path& sourcePath, DataKind kind
 ListResult ConvertToList(const ListRequest& request) {
   DatabaseFile database(request.databasePath, true);
   ListFile list(request);
-  ListResult result{ReadBack(database, {.policy = request.policy, .encoding = request.encoding}, list)};
+  ListResult result{
+      ReadBack(database, {.policy = request.policy, .encoding = request.encoding, .format = request.format}, list)};
   if (result.written) result.namesOfReplacedFile = list.Commit();
   return result;
 }

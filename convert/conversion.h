@@ -77,6 +77,7 @@ struct ListRequest {
   // UTF-8 refuses, before anything is written, a record whose line would not
   // come back from it as the same bytes.
   WrittenEncoding encoding = WrittenEncoding::Cp932;
+  ExportFormat format = ExportFormat::List;
   // Where the list for standard output goes instead, when the front end shows
   // it there itself: as text, on a Windows console, which takes no bytes.
   ByteSink* standardOutput = nullptr;

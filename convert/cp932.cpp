@@ -383,14 +383,17 @@ std::optional<std::string> TryFromUtf8(std::string_view utf8) {
   return std::move(encoding.bytes);
 }
 
-bool IsCodePage932(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto [codePoint, length] = DecodeCp932(bytes);
-    if (codePoint == kNoCharacter) return false;
-    bytes.remove_prefix(length);
+std::size_t CodePage932Length(std::string_view bytes) {
+  std::size_t whole = 0;
+  while (whole < bytes.size()) {
+    const auto [codePoint, length] = DecodeCp932(bytes.substr(whole));
+    if (codePoint == kNoCharacter) break;
+    whole += length;
   }
-  return true;
+  return whole;
 }
+
+bool IsCodePage932(std::string_view bytes) { return CodePage932Length(bytes) == bytes.size(); }
 
 std::string EscapedByte(unsigned char byte) {
   char escaped[8];

@@ -56,6 +56,9 @@ std::optional<std::string> TryFromUtf8(std::string_view utf8);
 // True when `bytes` is nothing but whole characters of code page 932.
 bool IsCodePage932(std::string_view bytes);
 
+// How many bytes from the start of `bytes` are whole characters of code page 932.
+std::size_t CodePage932Length(std::string_view bytes);
+
 // For display: bytes that are not code page 932 are shown as \xNN.
 std::string ToUtf8(std::string_view bytes);
 

@@ -1,7 +1,6 @@
 #include "convert/to_list.h"
 
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,37 +32,82 @@ struct Judged {
   std::optional<ConvertError> utf8Refusal;  // the first record that UTF-8 would not give back
 };
 
-// The first reading: what the database is, which records no line carries,
-// and whether under the policy its list is to be written. With `draft`, it
-// also writes the list there as it reads; the last of it reaches `draft` only
-// when the list is to be written, and none past a record that makes Refuse
-// refuse it.
+// The records as the format writes them: a list's lines after its heading, or
+// the entries of a calendar or an address book.
+class RecordsWriter {
+ public:
+  RecordsWriter(ByteSink& out, const PdbSummary& db, ExportFormat format) {
+    if (format == ExportFormat::List) {
+      lines_.emplace(out, db.kind);
+      lines_->WriteHeading(ListHeadingFor(db));
+    } else {
+      entries_.emplace(out, format, db);
+    }
+  }
+  // The records from the first up to one that the format does not carry; how many.
+  std::size_t WriteCarried(std::span<const PdbRecord> records, std::size_t first) {
+    return lines_ ? lines_->WriteCarried(records) : entries_->WriteCarried(records, first);
+  }
+  // Records that the format carries each.
+  void Write(std::span<const PdbRecord> records, std::size_t first) {
+    if (lines_) {
+      lines_->Write(records);
+    } else {
+      entries_->WriteCarried(records, first);
+    }
+  }
+  void Finish() {
+    if (lines_) {
+      lines_->Flush();
+    } else {
+      entries_->Finish();
+    }
+  }
+
+ private:
+  std::optional<SourceLineWriter> lines_;
+  std::optional<ExportWriter> entries_;
+};
+
+// How many of `records`, from the first, the format carries each.
+std::size_t Carried(ExportFormat format, std::span<const PdbRecord> records, DataKind kind) {
+  return format == ExportFormat::List ? CarriedFromTheStart(records, kind) : EntriesFromTheStart(records);
+}
+
+std::optional<UncarriedRecord> WhyNotCarried(ExportFormat format, const PdbRecord& record, std::size_t index,
+                                             DataKind kind) {
+  return format == ExportFormat::List ? WhyNoLineCarries(record, index, kind) : WhyNoEntryCarries(record, index);
+}
+
+// The first reading: what the database is, which records the format does not
+// carry, and whether under the policy its output is to be written. With
+// `draft`, it also writes the output there as it reads; the last of it
+// reaches `draft` only when the output is to be written, and none past a
+// record that makes Refuse refuse it.
 Judged FirstReading(DatabaseReadings& database, const ReadBackOptions& options, ByteSink* draft,
                     const RecordVisitor* each) {
   Judged judged;
   ListOutcome& outcome = judged.outcome;
-  const bool utf8 = options.encoding == WrittenEncoding::Utf8;
+  const bool utf8 = options.format == ExportFormat::List && options.encoding == WrittenEncoding::Utf8;
   // Made at the first record, when the heading and the kind are known.
-  std::optional<SourceLineWriter> lines;
-  const auto startDraft = [&](const PdbSummary& db) {
-    lines.emplace(*draft, db.kind);
-    lines->WriteHeading(ListHeadingFor(db));
-  };
+  std::optional<RecordsWriter> writer;
+  const auto startDraft = [&](const PdbSummary& db) { writer.emplace(*draft, db, options.format); };
   outcome.database = database.Read([&](const PdbSummary& db, std::size_t first, std::span<const PdbRecord> records) {
     if (each) (*each)(db, first, records);
     for (std::size_t i = 0; utf8 && i < records.size() && !judged.utf8Refusal; ++i) {
       judged.utf8Refusal = WhyUtf8CannotCarry(records[i], first + i, db.kind);
     }
-    if (draft && !lines) startDraft(db);
-    // The records that a line carries, a run at a time, up to each that none does.
+    if (draft && !writer) startDraft(db);
+    // The records that the format carries, a run at a time, up to each that it does not.
     for (;;) {
-      const std::size_t carried = lines ? lines->WriteCarried(records) : CarriedFromTheStart(records, db.kind);
+      const std::size_t carried =
+          writer ? writer->WriteCarried(records, first) : Carried(options.format, records, db.kind);
       if (carried == records.size()) break;
-      outcome.uncarried.push_back(*WhyNoLineCarries(records[carried], first + carried, db.kind));
-      // A list refused for it is not drafted any further.
+      outcome.uncarried.push_back(*WhyNotCarried(options.format, records[carried], first + carried, db.kind));
+      // An output refused for it is not drafted any further.
       if (options.policy == UncarriedPolicy::Refuse) {
         draft = nullptr;
-        lines.reset();
+        writer.reset();
       }
       records = records.subspan(carried + 1);
       first += carried + 1;
@@ -71,20 +115,19 @@ Judged FirstReading(DatabaseReadings& database, const ReadBackOptions& options, 
   });
   outcome.written = outcome.uncarried.empty() || options.policy == UncarriedPolicy::LeaveOut;
   if (draft && outcome.written) {
-    if (!lines) startDraft(outcome.database);
-    lines->Flush();
+    if (!writer) startDraft(outcome.database);
+    writer->Finish();
   }
   return judged;
 }
 
-// The second reading: each record that the first found carried becomes its
-// line, after the heading. A record that the first found carried and that no
-// line carries now is refused too, which the digest of the layout misses
-// where a text or a date changed in place.
-void SecondReading(DatabaseReadings& database, const ListOutcome& judged, ByteSink& out) {
+// The second reading: each record that the first found carried is written,
+// after the heading. A record that the first found carried and that the
+// format does not carry now is refused too, which the digest of the layout
+// misses where a text or a date changed in place.
+void SecondReading(DatabaseReadings& database, const ListOutcome& judged, ExportFormat format, ByteSink& out) {
   const DataKind kind = judged.database.kind;
-  SourceLineWriter lines(out, kind);
-  lines.WriteHeading(ListHeadingFor(judged.database));
+  RecordsWriter writer(out, judged.database, format);
   std::size_t next = 0;  // the next uncarried record the first reading found
   const PdbSummary again = database.Read([&](const PdbSummary&, std::size_t first, std::span<const PdbRecord> records) {
     // The records up to each that the first reading found uncarried, which is left out.
@@ -92,10 +135,10 @@ void SecondReading(DatabaseReadings& database, const ListOutcome& judged, ByteSi
       const bool leftOut = next < judged.uncarried.size() && judged.uncarried[next].index < first + records.size();
       const std::size_t count = leftOut ? judged.uncarried[next].index - first : records.size();
       const std::span<const PdbRecord> carried = records.first(count);
-      if (CarriedFromTheStart(carried, kind) != count) {
+      if (Carried(format, carried, kind) != count) {
         throw ConvertError(Msg::DatabaseChanged, {.path = database.path()});
       }
-      lines.Write(carried);
+      writer.Write(carried, first);
       if (!leftOut) break;
       ++next;
       records = records.subspan(count + 1);
@@ -103,7 +146,7 @@ void SecondReading(DatabaseReadings& database, const ListOutcome& judged, ByteSi
     }
   });
   if (!ReadTheSame(again, judged.database)) throw ConvertError(Msg::DatabaseChanged, {.path = database.path()});
-  lines.Flush();
+  writer.Finish();
 }
 
 // A whole database in memory, which reads the same every time.
@@ -148,7 +191,7 @@ class ListInMemory final : public ListOutput {
 
 ListOutcome ReadBack(DatabaseReadings& database, const ReadBackOptions& options, ListOutput& output,
                      const RecordVisitor* each) {
-  const bool utf8 = options.encoding == WrittenEncoding::Utf8;
+  const bool utf8 = options.format == ExportFormat::List && options.encoding == WrittenEncoding::Utf8;
   ByteSink* draft = output.Draft();
   std::optional<Utf8Sink> draftAsUtf8;
   if (draft && utf8) draft = &draftAsUtf8.emplace(*draft);
@@ -164,35 +207,20 @@ ListOutcome ReadBack(DatabaseReadings& database, const ReadBackOptions& options,
   ByteSink& out = output.Open();
   if (utf8) {
     Utf8Sink asUtf8(out);
-    SecondReading(database, outcome, asUtf8);
+    SecondReading(database, outcome, options.format, asUtf8);
   } else {
-    SecondReading(database, outcome, out);
+    SecondReading(database, outcome, options.format, out);
   }
   return outcome;
 }
 
-ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
+ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, const ReadBackOptions& options,
                            StringSink& out, const RecordVisitor* each) {
   DatabaseInMemory bytes(database, name);
   ListInMemory list(out);
-  ListOutcome outcome = ReadBack(bytes, {.policy = policy}, list, each);
+  ListOutcome outcome = ReadBack(bytes, options, list, each);
   if (outcome.written) list.Keep();
   return outcome;
-}
-
-std::optional<PalmDate> PalmDateOf(std::uint32_t seconds) {
-  if (seconds == 0) return std::nullopt;
-  using namespace std::chrono;
-  const sys_seconds when = sys_days{year{1904} / January / 1} + std::chrono::seconds{seconds};
-  const sys_days day = floor<days>(when);
-  const year_month_day date{day};
-  const hh_mm_ss time{when - day};
-  return PalmDate{static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()),
-                  static_cast<unsigned>(time.hours().count()),
-                  static_cast<unsigned>(time.minutes().count()),
-                  static_cast<unsigned>(time.seconds().count())};
 }
 
 }  // namespace korvel

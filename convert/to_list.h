@@ -25,7 +25,9 @@
 
 #include "convert/encoding.h"
 #include "convert/format/byte_sink.h"
+#include "convert/format/export_writer.h"
 #include "convert/format/list_writer.h"
+#include "convert/format/palm_date.h"
 #include "convert/format/pdb_reader.h"
 #include "convert/messages/pdb_faults.h"
 
@@ -49,6 +51,9 @@ struct ReadBackOptions {
   // UTF-8 refuses, before the list is final, a record whose line would not
   // come back from it as the same bytes.
   WrittenEncoding encoding = WrittenEncoding::Cp932;
+  // What the records become: the list, or a calendar's or an address book's
+  // entries (always UTF-8; `encoding` is the list's alone).
+  ExportFormat format = ExportFormat::List;
 };
 
 // Where a read-back writes the list. A draft takes it while the database is
@@ -85,21 +90,11 @@ ListOutcome ReadBack(DatabaseReadings& database, const ReadBackOptions& options,
 // The read-back of `database`, the bytes of a whole database file, into
 // `out`, read once; `name` is the file name that errors give. `out` gains
 // nothing when the outcome is not written or the database is damaged.
-ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
+ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, const ReadBackOptions& options,
                            StringSink& out, const RecordVisitor* each = nullptr);
-
-// A date of the header: Palm OS counts seconds from the start of 1904, in the
-// handheld's local time.
-struct PalmDate {
-  int year = 1904;
-  unsigned month = 1;
-  unsigned day = 1;
-  unsigned hour = 0;
-  unsigned minute = 0;
-  unsigned second = 0;
-};
-
-// The date of `seconds`; nullopt for 0, which means the date was never set.
-std::optional<PalmDate> PalmDateOf(std::uint32_t seconds);
+inline ListOutcome DatabaseToList(std::string_view database, const std::filesystem::path& name, UncarriedPolicy policy,
+                                  StringSink& out, const RecordVisitor* each = nullptr) {
+  return DatabaseToList(database, name, ReadBackOptions{.policy = policy}, out, each);
+}
 
 }  // namespace korvel

@@ -31,6 +31,11 @@ enum class LineObstacle {
   YearLineFeed,  // the year holds a line feed, which ends the line, and more than a line that short holds
   TextStopByte,  // the text holds a byte that ends a text
   TextTooLong,   // the text does not fit in one piece of a line
+  // Why a record gives no entry of a calendar or address book.
+  YearNotDigits,    // the year is neither four digits from 0001 nor "????"
+  NoSuchDay,        // the month and day are no day of that year
+  TextNotCodePage,  // the text is not code page 932 from `position` on
+  TextControlByte,  // the text holds a control byte at `position`
 };
 
 struct UncarriedRecord {
@@ -41,6 +46,7 @@ struct UncarriedRecord {
   unsigned char byte = 0;     // and its value
   std::size_t textBytes = 0;  // TextTooLong: the text's length,
   std::size_t limit = 0;      // and the most a line holds
+  Record date{};              // YearNotDigits, NoSuchDay: the record's date (no text)
 };
 
 namespace list_rules {

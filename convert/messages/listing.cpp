@@ -76,6 +76,19 @@ std::string ObstacleText(Language language, const UncarriedRecord& record) {
     case LineObstacle::TextTooLong:
       return Text(language, Msg::ObstacleTextTooLong,
                   {{"count", std::to_string(record.textBytes)}, {"limit", std::to_string(record.limit)}});
+    case LineObstacle::YearNotDigits:
+      return Text(language, Msg::ObstacleYearNotDigits, {{"year", ShownYear(record.date.year)}});
+    case LineObstacle::NoSuchDay: {
+      std::string date = ListLine(record.date);
+      date.pop_back();  // the blank before an empty text
+      return Text(language, Msg::ObstacleNoSuchDay, {{"date", date}});
+    }
+    case LineObstacle::TextNotCodePage:
+      return Text(language, Msg::ObstacleTextNotCodePage,
+                  {{"position", position}, {"byte", cp932::EscapedByte(record.byte)}});
+    case LineObstacle::TextControlByte:
+      return Text(language, Msg::ObstacleTextControlByte,
+                  {{"position", position}, {"byte", cp932::EscapedByte(record.byte)}});
   }
   return Text(language, Msg::ObstacleNone);
 }
@@ -143,10 +156,11 @@ std::string DateWarningText(messages::Language language, std::string_view path, 
       {{"path", std::string(path)}, {"line", std::to_string(warning.line)}, {"date", ShownText(warning.date)}});
 }
 
-std::string NothingWrittenText(Language language, std::size_t uncarried, std::size_t records) {
+std::string NothingWrittenText(Language language, std::size_t uncarried, std::size_t records, bool entries) {
   // With every record left out, --force would write none either.
-  if (uncarried == records) return CountedText(language, Msg::NoRecordCarried, records);
-  return Text(language, Msg::NothingWritten,
+  if (uncarried == records)
+    return CountedText(language, entries ? Msg::NoRecordExported : Msg::NoRecordCarried, records);
+  return Text(language, entries ? Msg::NothingExported : Msg::NothingWritten,
               {{"count", std::to_string(uncarried)}, {"total", std::to_string(records)}});
 }
 

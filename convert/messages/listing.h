@@ -28,13 +28,15 @@ std::string ListLine(const Record& record);
 // The header as text, one field a line.
 std::string InfoText(Language language, const PdbSummary& db);
 
-// `id` (RecordFitsNoLine, RecordLeftOut) for one record that no line carries.
+// `id` (RecordFitsNoLine, RecordLeftOut; RecordMakesNoEntry, RecordEntryLeftOut)
+// for one record that the output does not carry.
 std::string UncarriedText(Language language, Msg id, const UncarriedRecord& record);
 
 // A date of line `warning.line` of `path` that the handheld would show wrong.
 std::string DateWarningText(messages::Language language, std::string_view path, const DateWarning& warning);
 
-// Nothing was written because `uncarried` of the `records` fit no line.
-std::string NothingWrittenText(Language language, std::size_t uncarried, std::size_t records);
+// Nothing was written because `uncarried` of the `records` fit no line, or
+// with `entries` make no entry of a calendar or address book.
+std::string NothingWrittenText(Language language, std::size_t uncarried, std::size_t records, bool entries = false);
 
 }  // namespace korvel::messages

@@ -48,12 +48,13 @@ tbl2pdb --name=|
 tbl2pdb -n |
 tbl2pdb |family.ics friends.tbl google.Csv lists phone.VCF
 tbl2pdb -o |lists old.pdb
-pdb2tbl -|--encoding --force --help --info --output --version -e -h -o
+pdb2tbl -|--encoding --force --help --info --output --to --version -e -h -o
 pdb2tbl -e |cp932 utf-8
+pdb2tbl --to |csv icalendar list vcard
 pdb2tbl |lists old.pdb
-pdb2tbl -o |friends.tbl lists
-pdb2tbl --output=|friends.tbl lists
-pdb2tbl --output=f|friends.tbl
+pdb2tbl -o |family.ics friends.tbl google.Csv lists phone.VCF
+pdb2tbl --output=|family.ics friends.tbl google.Csv lists phone.VCF
+pdb2tbl --output=f|family.ics friends.tbl
 pdb2tbl --info o|old.pdb
 CASES
 ((failures == 0)) && echo "the completions offer what they should"

@@ -215,6 +215,27 @@ TEST_F(Pdb2TblTest, WhenNoRecordFitsALineItSaysThatForceWouldWriteNoneEither) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"one.pdb", "one.tbl"}));
 }
 
+// --to says what is written; without it, the output's extension, in any case:
+// .ics, .vcf and .csv, else a list.
+TEST_F(Pdb2TblTest, ExportsWhatToOrTheOutputsNameSays) {
+  CopyFixture("birthday", "friends.pdb");
+  const std::string leftOut =
+      "pdb2tbl: warning: record 4 (offset 231) makes no entry of a calendar or address book: its date 1999/13/00 is "
+      "no day of the calendar; left out\n";
+  for (const auto& [format, name] :
+       {std::pair{"icalendar", "a.ics"}, std::pair{"vcard", "b.VCF"}, std::pair{"csv", "c.Csv"}}) {
+    const ProgramResult shown = Pdb2Tbl({"--force", "--to", format, "friends.pdb"});
+    EXPECT_EQ(shown.exitCode, 0) << format;
+    EXPECT_EQ(shown.err, leftOut) << format;
+    EXPECT_NE(shown.out.find("TARO"), std::string::npos) << format;
+    const ProgramResult written = Pdb2Tbl({"--force", "-o", name, "friends.pdb"});
+    EXPECT_EQ(written.err, leftOut) << format;
+    EXPECT_TRUE(SameBytes(shown.out, ReadFile(dir / name))) << format;
+  }
+  ASSERT_EQ(Pdb2Tbl({"--to", "list", "-o", "list.ics", "friends.pdb"}).exitCode, 0);
+  EXPECT_TRUE(SameBytes(kBirthdayList, ReadFile(dir / "list.ics")));
+}
+
 TEST_F(Pdb2TblTest, DashReadsStandardInputThatIsNotTheOutput) {
   CopyFixture("birthday", "friends.pdb");
   ProgramResult run = Pdb2Tbl({"-"}, {.shellPrefix = "exec <friends.pdb"});
@@ -412,7 +433,7 @@ TEST_F(Pdb2TblTest, VersionAndHelp) {
   EXPECT_EQ(Pdb2Tbl({"--version"}).out, "pdb2tbl " KORVEL_VERSION "\n");
   const ProgramResult help = Pdb2Tbl({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("Usage: pdb2tbl [--info] [-o|--output PATH] [-e|--encoding cp932|utf-8]\n", 0), 0U)
+  EXPECT_EQ(help.out.rfind("Usage: pdb2tbl [--info] [-o|--output PATH] [--to list|icalendar|vcard|csv]\n", 0), 0U)
       << help.out;
 }
 
@@ -578,6 +599,36 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "pdb2tbl: error: --encoding does nothing with --info\n" + kTryHelp,
                   "pdb2tbl: エラー: --encoding は --info と同時に指定しても効果がありません\n" + kTryHelpJa},
+        ErrorCase{"unknown_export_format",
+                  {"--to", "ical", "friends.pdb"},
+                  2,
+                  "pdb2tbl: error: unknown output format \"ical\" (use list, icalendar, vcard or csv)\n" + kTryHelp,
+                  "pdb2tbl: エラー: 出力形式「ical」は使えません (list、icalendar、vcard または csv)\n" + kTryHelpJa},
+        ErrorCase{"encoding_with_an_export",
+                  {"--to", "vcard", "-e", "utf-8", "friends.pdb"},
+                  2,
+                  "pdb2tbl: error: --encoding does nothing with --to\n" + kTryHelp,
+                  "pdb2tbl: エラー: --encoding は --to と同時に指定しても効果がありません\n" + kTryHelpJa},
+        ErrorCase{"encoding_with_an_export_by_name",
+                  {"-e", "cp932", "-o", "friends.CSV", "friends.pdb"},
+                  2,
+                  "pdb2tbl: error: --encoding does nothing with --to\n" + kTryHelp,
+                  "pdb2tbl: エラー: --encoding は --to と同時に指定しても効果がありません\n" + kTryHelpJa},
+        ErrorCase{"info_with_to",
+                  {"--info", "--to", "csv", "friends.pdb"},
+                  2,
+                  "pdb2tbl: error: --to does nothing with --info\n" + kTryHelp,
+                  "pdb2tbl: エラー: --to は --info と同時に指定しても効果がありません\n" + kTryHelpJa},
+        ErrorCase{"record_that_makes_no_entry",
+                  {"-o", "friends.ics", "friends.pdb"},
+                  1,
+                  "pdb2tbl: error: record 4 (offset 231) makes no entry of a calendar or address book: its date "
+                  "1999/13/00 is no day of the calendar\n"
+                  "pdb2tbl: error: 1 of 8 records make no entry, so nothing was written; --force writes the others\n",
+                  "pdb2tbl: エラー: レコード 4 (オフセット 231) は予定や連絡先として書き出せません: 日付 1999/13/00 "
+                  "は暦にない日です\n"
+                  "pdb2tbl: エラー: 8 件中 1 件のレコードを予定や連絡先として書き出せないため、何も書き込んでいません。"
+                  "--force を付けると残りのレコードを書き込みます\n"},
         ErrorCase{"empty_output",
                   {"-o", "", "friends.pdb"},
                   2,

@@ -282,6 +282,38 @@ TEST(ReadBack, DraftsTheListOnlyWhileItMayBeWritten) {
                               forced.draft.bytes()));
 }
 
+// An export takes the same road as the list: drafted, or written by a second
+// reading, to the same bytes; a record that makes no entry left out with
+// --force and refusing all of it without; a second reading that finds such a
+// record where the first found none refuses the database.
+TEST(ReadBack, ExportsTheSameWhetherDraftedOrReadTwice) {
+  const std::string pdb = test::ReadDataFile("friends.birthday.pdb");  // record 4 is 1999/13/00
+  for (const ExportFormat format : {ExportFormat::ICalendar, ExportFormat::VCard, ExportFormat::Csv}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    Readings read(pdb, {}, "friends.pdb");
+    ListInto refused(true);
+    const ListOutcome none = ReadBack(read, {.policy = UncarriedPolicy::Refuse, .format = format}, refused);
+    EXPECT_FALSE(none.written);
+    ASSERT_EQ(none.uncarried.size(), 1U);
+    EXPECT_EQ(none.uncarried[0].index, 4U);
+    EXPECT_EQ(none.uncarried[0].obstacle, LineObstacle::NoSuchDay);
+    EXPECT_EQ(refused.draft.bytes(), "");
+
+    ListInto drafted(true);
+    EXPECT_TRUE(ReadBack(read, {.policy = UncarriedPolicy::LeaveOut, .format = format}, drafted).written);
+    ListInto second(false);
+    EXPECT_TRUE(ReadBack(read, {.policy = UncarriedPolicy::LeaveOut, .format = format}, second).written);
+    EXPECT_TRUE(test::SameBytes(drafted.draft.bytes(), second.second.bytes()));
+    EXPECT_NE(drafted.draft.bytes().find("TARO"), std::string::npos);
+
+    std::string changed = pdb;
+    changed[142] = 14;  // the first record's month
+    Readings readAgain(pdb, changed, "friends.pdb");
+    ListInto again(false);
+    EXPECT_THROW(ReadBack(readAgain, {.policy = UncarriedPolicy::LeaveOut, .format = format}, again), ConvertError);
+  }
+}
+
 TEST(PalmDateOf, CountsSecondsFromTheStartOf1904) {
   EXPECT_FALSE(PalmDateOf(0));
   struct Case {
