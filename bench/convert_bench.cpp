@@ -340,10 +340,30 @@ void RegisterCrowdedFolder(const Place& place, const fs::path& list, std::vector
 
 }  // namespace
 
-// Some 12 MB of vCard 3.0, 20 000 cards with a folded photo each, against the
-// list that gives the same records: x_list is the median ratio of the
-// vCard's run to the list's, peak_KiB the vCard run's memory.
-void RegisterVcardAgainstList(const std::string& self, const fs::path& folder, std::vector<fs::path>& cleanup) {
+// A source of contacts (file `stem`, its bytes `source`) against the list that
+// gives the same records: x_list is the median ratio of the source's run to
+// the list's, peak_KiB the source's run's memory, source_MB its size.
+void RegisterImportAgainstList(const std::string& self, const fs::path& folder, std::vector<fs::path>& cleanup,
+                               const std::string& name, const std::string& stem, const std::string& source) {
+  const std::string sourcePath = (folder / ("korvel-bench-" + stem)).string();
+  const std::string listPath = sourcePath + ".tbl";
+  const std::string output = sourcePath + ".pdb";
+  WriteWhole(sourcePath, source);
+  cleanup.insert(cleanup.end(), {sourcePath, listPath, output});
+  if (!Run({Tbl2pdb(), "-n", "bench", "-o", output, sourcePath}) || !Run({Pdb2tbl(), "-o", listPath, output})) return;
+  const auto program = [output](const std::string& from) {
+    return std::vector<std::string>{Tbl2pdb(), "-n", "bench", "-o", output, from};
+  };
+  const double sourceBytes = static_cast<double>(source.size());
+  Rounds(benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+    Compare(state, program(sourcePath), program(listPath), "list");
+    state.counters["source_MB"] = sourceBytes / 1e6;
+    state.counters["peak_KiB"] = static_cast<double>(PeakKiB(self, program(sourcePath)));
+  }));
+}
+
+// Some 12 MB of vCard 3.0, 20 000 cards with a folded photo each.
+std::string Cards() {
   std::string cards;
   std::string photo;
   for (int line = 0; line < 6; ++line) photo += " " + std::string(75, 'Q') + "\r\n";
@@ -355,21 +375,27 @@ void RegisterVcardAgainstList(const std::string& self, const fs::path& folder, s
     cards += date;
     cards += "\r\nPHOTO;ENCODING=b;TYPE=JPEG:\r\n" + photo + "END:VCARD\r\n";
   }
-  const std::string vcardPath = (folder / "korvel-bench-contacts_12MB.vcf").string();
-  const std::string listPath = (folder / "korvel-bench-contacts.tbl").string();
-  const std::string output = (folder / "korvel-bench-contacts.pdb").string();
-  WriteWhole(vcardPath, cards);
-  cleanup.insert(cleanup.end(), {vcardPath, listPath, output});
-  if (!Run({Tbl2pdb(), "-n", "bench", "-o", output, vcardPath}) || !Run({Pdb2tbl(), "-o", listPath, output})) return;
-  const auto program = [output](const std::string& source) {
-    return std::vector<std::string>{Tbl2pdb(), "-n", "bench", "-o", output, source};
-  };
-  const double vcardBytes = static_cast<double>(cards.size());
-  Rounds(benchmark::RegisterBenchmark("tbl2pdb/vcard_12MB_against_its_list", [=](benchmark::State& state) {
-    Compare(state, program(vcardPath), program(listPath), "list");
-    state.counters["vcard_MB"] = vcardBytes / 1e6;
-    state.counters["peak_KiB"] = static_cast<double>(PeakKiB(self, program(vcardPath)));
-  }));
+  return cards;
+}
+
+// Some 9 MB of a Google Contacts CSV export, 20 000 contacts with a note in
+// quotes that holds a comma and a line break, a photo's address and columns
+// nobody reads.
+std::string CsvRows() {
+  std::string rows =
+      "Given Name,Additional Name,Family Name,Nickname,Birthday,Notes,Photo,E-mail 1 - Type,E-mail 1 - Value,"
+      "Phone 1 - Type,Phone 1 - Value,Organization 1 - Name,Event 1 - Type,Event 1 - Value\r\n";
+  const std::string rest = ",\"Met at the fair, " + std::string(180, 'n') + "\r\n" + std::string(60, 'n') +
+                           "\",https://example.com/photos/" + std::string(90, 'p') +
+                           ",* Home,taro@example.com,Mobile,090-0000-0000,Example Ltd.,,\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + i % 120, 1 + i % 12, 1 + i % 28);
+    rows += "\xE5\xA4\xAA\xE9\x83\x8E,,\xE7\x94\xB0\xE4\xB8\xAD,,";  // 太郎,,田中
+    rows += date;
+    rows += rest;
+  }
+  return rows;
 }
 
 int main(int argc, char** argv) {
@@ -411,7 +437,10 @@ int main(int argc, char** argv) {
     }
   }
   RegisterUtf8AgainstCp932(places.front().folder, cleanup);
-  RegisterVcardAgainstList(self, places.front().folder, cleanup);
+  RegisterImportAgainstList(self, places.front().folder, cleanup, "tbl2pdb/vcard_12MB_against_its_list", "contacts.vcf",
+                            Cards());
+  RegisterImportAgainstList(self, places.front().folder, cleanup, "tbl2pdb/csv_9MB_against_its_list", "contacts.csv",
+                            CsvRows());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const fs::path& path : cleanup) fs::remove_all(path);
