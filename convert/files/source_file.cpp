@@ -174,7 +174,39 @@ SourceFile::SourceFile(const fs::path& path, bool dashIsStandardInput, Passes pa
 
 SourceFile::~SourceFile() = default;
 
-std::unique_ptr<ListPass> SourceFile::Pass() { return std::make_unique<LineReader>(*this); }
+std::unique_ptr<ListPass> SourceFile::Pass() { return std::make_unique<LineReader>(path_, NextPass()); }
+
+// The first pass turns or imports what is not a code page 932 list, and
+// takes the stream that detection opened (a pipe, or a regular file whose
+// first block it read) or opens the file; it fills the spool where there is
+// one. A later pass reads the spool, or opens a regular file anew; a source
+// that can be read only once and has no spool is not read again.
+SourcePass SourceFile::NextPass() {
+  const bool firstPass = !firstPassBegun_;
+  firstPassBegun_ = true;
+  SourcePass pass;
+  if (firstPass && Imports()) {
+    pass.importer = std::make_unique<Importer>(format_, import_.kind, import_.options, path_);
+    pass.importCounts = &importCounts_;
+  } else if (firstPass && Transcodes()) {
+    pass.transcoder = std::make_unique<ListTranscoder>(detection_, path_);
+    pass.detected = &detection_;
+    pass.turnsUtf8Restart = !isStream_ && passes_ == Passes::Several && !spool_;
+  }
+  if (stream_.IsOpen()) {
+    pass.file = std::move(stream_);
+    pass.head = std::move(head_);
+    pass.copyTo = spool_.get();
+  } else if (!isStream_ && !(spool_ && !firstPass)) {
+    pass.file = OpenedSource(path_);
+    if (firstPass) pass.copyTo = spool_.get();
+  } else if (spool_) {
+    pass.spool = &spool_->Rewound();
+  } else {
+    throw ConvertError(Msg::SourceReadOnce, {.path = path_});
+  }
+  return pass;
+}
 namespace {
 
 // Reads up to `size` bytes, more than one read where a pipe gives less.
@@ -237,32 +269,19 @@ LineReader::LineReader(const fs::path& path)
       readBytes_(ListReadBytesFor(owned_)),
       buffer_(kCarryBytes + readBytes_) {}
 
-LineReader::LineReader(SourceFile& source) : path_(source.path()) {
-  const bool firstPass = !source.firstPassBegun_;
-  source.firstPassBegun_ = true;
-  if (firstPass && source.Imports()) {
-    source_ = &source;
-    importer_ = std::make_unique<Importer>(source.format_, source.import_.kind, source.import_.options, path_);
-    raw_.resize(kReadBytes);
-  } else if (firstPass && source.Transcodes()) {
-    source_ = &source;
-    transcoder_ = std::make_unique<ListTranscoder>(source.detection_, path_);
-    // Turning the text costs far more than its reads.
-    raw_.resize(kReadBytes);
-    turnsUtf8Restart_ = !source.isStream_ && source.passes_ == SourceFile::Passes::Several && !source.spool_;
-  }
-  if (source.stream_.IsOpen()) {
-    owned_ = std::move(source.stream_);
-    head_ = std::move(source.head_);
-    copyTo_ = source.spool_.get();
-  } else if (!source.isStream_ && !(source.spool_ && !firstPass)) {
-    owned_ = OpenedSource(path_);
-    if (firstPass) copyTo_ = source.spool_.get();
-  } else if (source.spool_) {
-    file_ = &source.spool_->Rewound();
-  } else {
-    throw ConvertError(Msg::SourceReadOnce, {.path = path_});
-  }
+LineReader::LineReader(const fs::path& path, SourcePass&& pass)
+    : path_(path),
+      owned_(std::move(pass.file)),
+      file_(pass.spool ? pass.spool : &owned_),
+      copyTo_(pass.copyTo),
+      detected_(pass.detected),
+      importCounts_(pass.importCounts),
+      head_(std::move(pass.head)),
+      transcoder_(std::move(pass.transcoder)),
+      turnsUtf8Restart_(pass.turnsUtf8Restart),
+      importer_(std::move(pass.importer)) {
+  // Turning the text costs far more than its reads.
+  if (transcoder_ || importer_) raw_.resize(kReadBytes);
   readBytes_ = transcoder_ || importer_ ? raw_.size() : ListReadBytesFor(*file_);
   buffer_ = ByteBuffer(kCarryBytes + readBytes_ + ListTranscoder::kMaxHeldBytes);
 }
@@ -313,7 +332,7 @@ std::size_t LineReader::Imported(char* area) {
     imported_.clear();
     importedTaken_ = 0;
     importer_->Import(std::string_view(raw_.data(), got), sourceEnded_, imported_);
-    if (sourceEnded_) source_->importCounts_ = importer_->counts();
+    if (sourceEnded_) *importCounts_ = importer_->counts();
   }
   const std::size_t count = std::min(readBytes_, imported_.size() - importedTaken_);
   std::memcpy(area, imported_.data() + importedTaken_, count);
@@ -324,9 +343,9 @@ std::size_t LineReader::Imported(char* area) {
 
 std::size_t LineReader::Transcoded(std::size_t got, char* area) {
   const std::size_t produced = transcoder_->Transcode(std::string_view(raw_.data(), got), atEof_, area);
-  source_->detection_ = transcoder_->detection();
+  *detected_ = transcoder_->detection();
   if (transcoder_->TurnedUtf8() && turnsUtf8Restart_) throw ListTurnedUtf8{};
-  if (!source_->detection_.undecided && source_->detection_.encoding == ListEncoding::Cp932) transcoder_.reset();
+  if (!detected_->undecided && detected_->encoding == ListEncoding::Cp932) transcoder_.reset();
   return produced;
 }
 

@@ -18,6 +18,26 @@ namespace korvel {
 
 class Spool;
 
+// One pass over a source as SourceFile plans it: what it reads, what its
+// first pass turns the bytes into and keeps, and where that pass tells what
+// it found.
+struct SourcePass {
+  // What it reads: `file`, after `head` (what detection read of it), or else
+  // `spool`, a source's private copy.
+  platform::FileHandle file;
+  std::string head;
+  const platform::FileHandle* spool = nullptr;
+  Spool* copyTo = nullptr;  // the spool that this first pass fills
+  // The first pass over a list not in code page 932 turns it, and over a
+  // vCard or iCalendar file imports it.
+  std::unique_ptr<ListTranscoder> transcoder;
+  bool turnsUtf8Restart = false;  // an undecided list that turns UTF-8 must be read again
+  std::unique_ptr<Importer> importer;
+  // Where it tells what it found: the encoding, what the import took.
+  Detection* detected = nullptr;
+  ImportCounts* importCounts = nullptr;
+};
+
 // What an import of a vCard or iCalendar source takes: the kind of its dates, and how.
 struct SourceImport {
   DataKind kind = DataKind::Birthday;
@@ -45,8 +65,8 @@ class SourceFile final : public ListSource {
   SourceFile& operator=(const SourceFile&) = delete;
 
   const std::filesystem::path& path() const override { return path_; }
-  // The next pass; a source that can be read only once and has no spool
-  // refuses a second.
+  // The next pass (NextPass); a source that can be read only once and has no
+  // spool refuses a second.
   std::unique_ptr<ListPass> Pass() override;
   // The encoding read; after the first pass, also for a list that was undecided.
   const Detection& encoding() const { return detection_; }
@@ -59,8 +79,7 @@ class SourceFile final : public ListSource {
   void ReadAgainAsUtf8();
 
  private:
-  friend class LineReader;
-
+  SourcePass NextPass();
   void Detect(EncodingChoice encoding);
   void DetectIn(EncodingChoice encoding, bool whole);
   bool Imports() const { return format_ != SourceFormat::List; }
@@ -97,8 +116,8 @@ class LineReader final : public ListPass {
  public:
   // One pass over the regular file `path`.
   explicit LineReader(const std::filesystem::path& path);
-  // The next pass over `source`.
-  explicit LineReader(SourceFile& source);
+  // The pass over the source `path` that SourceFile planned.
+  LineReader(const std::filesystem::path& path, SourcePass&& pass);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -115,8 +134,9 @@ class LineReader final : public ListPass {
   std::filesystem::path path_;
   platform::FileHandle owned_;
   const platform::FileHandle* file_ = &owned_;
-  Spool* copyTo_ = nullptr;  // the spool that this first pass over a pipe fills
-  SourceFile* source_ = nullptr;
+  Spool* copyTo_ = nullptr;  // the spool that this first pass fills
+  Detection* detected_ = nullptr;
+  ImportCounts* importCounts_ = nullptr;
   std::string head_;                            // what detection read, read first
   std::unique_ptr<ListTranscoder> transcoder_;  // for the first pass over a list not in code page 932
   std::vector<char> raw_;                       // and what it reads, before it is turned
