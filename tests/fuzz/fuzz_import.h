@@ -46,9 +46,11 @@ inline int FuzzImport(SourceFormat format, const std::uint8_t* data, std::size_t
   Require(Imported(format, source, kind, block, blockRefusal) == whole && blockRefusal == refusal);
   if (!whole) return 0;
   Require(cp932::IsCodePage932(*whole));
+  // A line may fill a whole piece before its line feed, which then reads as
+  // an empty line: the text still comes back whole.
   for (std::string_view rest = *whole; !rest.empty();) {
     const std::size_t end = rest.find('\n');
-    Require(end != std::string_view::npos && end < kMaxPieceBytes && StartsRecordLine(rest[0]));
+    Require(end != std::string_view::npos && end <= kMaxPieceBytes && StartsRecordLine(rest[0]));
     rest.remove_prefix(end + 1);
   }
   return 0;
