@@ -181,14 +181,18 @@ class SourceLineWriter {
  private:
   // What a plain line of the kind holds around its date (PutPlainLine).
   struct PlainLayout {
+    DataKind kind;
     std::size_t textColumn;
     const list_rules::LineWords* dayAndMark;  // the line's bytes 8 to 15 up to the text, for every day
     std::uint64_t textLanes;                  // and those of them that are the text's
   };
   static constexpr PlainLayout PlainLayoutOf(DataKind kind);
   // PutSourceLine for a record that the reading found plain, with a text that
-  // reaches the line's sixteenth byte; returns the line's end.
+  // reaches the line's sixteenth byte; returns the line's end
+  // (list_writer_fast.h says what it reads).
   static char* PutPlainLine(char* line, const PdbRecord& record, const PlainLayout& layout);
+  // Whether the line from `line` to `end` is the one PutSourceLine puts.
+  static bool IsSourceLine(const char* line, const char* end, const Record& record, DataKind kind);
   // PutLines for the writer's kind, a constant in each line.
   template <DataKind Kind, typename Takes>
   std::size_t PutLinesOf(std::span<const PdbRecord> records, Takes takes);
@@ -249,79 +253,6 @@ inline std::size_t SourceLineWriter::PutSourceLine(char* const line, const Recor
   return static_cast<std::size_t>(at - line);
 }
 
-constexpr SourceLineWriter::PlainLayout SourceLineWriter::PlainLayoutOf(DataKind kind) {
-  if (kind == DataKind::Anniversary) {
-    return {kAnniversaryTextColumn, &list_rules::kAnniversaryDayAndMark, ~std::uint64_t{0} << 40};
-  }
-  return {kBirthdayTextColumn, &list_rules::kBirthdayDayAndMark, ~std::uint64_t{0} << 48};
-}
-
-// The text goes first, in blocks of 16 bytes where it is short enough: the
-// last block ends with the text, and for a text shorter than a block reaches
-// back into its record's fixed fields, which lands before the text's column.
-// The line's first 16 bytes then overwrite that, the text's first bytes
-// among them, taken from the eight bytes of the record that end with them.
-inline char* SourceLineWriter::PutPlainLine(char* const line, const PdbRecord& record, const PlainLayout& layout) {
-  using line_rules::kBlock;
-  constexpr std::size_t kHead = 16;  // the two words of the date and the mark
-  const char* const text = record.text.data();
-  const std::size_t count = record.text.size();
-  char* const textAt = line + layout.textColumn;
-  if (count <= kBlock) {
-    std::memcpy(textAt + count - kBlock, text + count - kBlock, kBlock);
-  } else if (count <= 2 * kBlock) {
-    std::memcpy(textAt, text, kBlock);
-    std::memcpy(textAt + count - kBlock, text + count - kBlock, kBlock);
-  } else {
-    std::memcpy(textAt, text, count);
-  }
-  std::uint64_t head;
-  std::memcpy(&head, text + (kHead - layout.textColumn) - sizeof head, sizeof head);
-  list_rules::PutWord(line, list_rules::DateWord(record));
-  list_rules::PutWord(line + 8, (*layout.dayAndMark)[record.day] | (head & layout.textLanes));
-  textAt[count] = '\n';
-  return textAt + count + 1;
-}
-
-template <typename Takes>
-std::size_t SourceLineWriter::PutLines(std::span<const PdbRecord> records, Takes takes) {
-  if (kind_ == DataKind::Anniversary) return PutLinesOf<DataKind::Anniversary>(records, takes);
-  return PutLinesOf<DataKind::Birthday>(records, takes);
-}
-
-template <DataKind Kind, typename Takes>
-std::size_t SourceLineWriter::PutLinesOf(std::span<const PdbRecord> records, Takes takes) {
-  constexpr DataKind kind = Kind;
-  constexpr PlainLayout layout = PlainLayoutOf(kind);
-  // A plain text at least this long fills the line's first 16 bytes.
-  constexpr std::size_t plainFrom = 16 - layout.textColumn;
-  std::size_t done = 0;
-  while (done < records.size()) {
-    // As many lines as the room left surely holds.
-    const std::size_t fit = lines_.RoomLeft() / kMaxSourceLineBytes;
-    if (fit == 0) {
-      lines_.Flush();
-      continue;
-    }
-    const std::size_t end = std::min(records.size(), done + fit);
-    char* const start = lines_.Room((end - done) * kMaxSourceLineBytes);
-    char* at = start;
-    for (; done < end; ++done) {
-      const PdbRecord& record = records[done];
-      if (record.plain && record.text.size() >= plainFrom) {
-        at = PutPlainLine(at, record, layout);
-      } else if (takes(record)) {
-        at += PutSourceLine(at, record, kind);
-      } else {
-        break;
-      }
-    }
-    lines_.Took(static_cast<std::size_t>(at - start));
-    if (done < end) break;
-  }
-  return done;
-}
-
 // The comment line at the top of the list: the kind and the database's name.
 std::string ListHeadingFor(const PdbSummary& db);
 
@@ -331,3 +262,6 @@ std::vector<UncarriedRecord> UncarriedRecords(const PdbDatabase& db);
 void WriteSourceList(ByteSink& out, const PdbDatabase& db);
 
 }  // namespace korvel
+
+// The writer's fast path, apart with its contract.
+#include "convert/format/list_writer_fast.h"  // IWYU pragma: export

@@ -7,49 +7,17 @@
 #include <utility>
 
 #include "convert/format/palm_db.h"
+#include "convert/format/plain_record.h"
+#include "convert/format/plain_record_fast.h"
 
 namespace korvel {
 namespace {
 
 constexpr std::uint16_t kResourceDatabaseAttribute = 0x0001;
-constexpr std::uint32_t kSmallestRecordBytes = kRecordFixedBytes + 1;
 
 // Whether `text` holds a zero byte: only looked for in a text that may hold
 // one (TextHoldsLowByte).
 bool HoldsZero(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
-
-// Whether `text`, a block or longer, holds a byte up to "#": sixty-four bytes
-// at a time, then the last few blocks as one, the least of each byte place,
-// the last block ending with the text and overlapping the one before.
-bool LongTextHoldsLowByte(std::string_view text) {
-  using line_rules::Block;
-  using line_rules::BlockAt;
-  using line_rules::kBlock;
-  std::size_t at = 0;
-  for (; text.size() - at > 4 * kBlock; at += 4 * kBlock) {
-    if (line_rules::MayHoldStop(line_rules::LeastOfFour(text, at))) return true;
-  }
-  Block least = BlockAt(text, text.size() - kBlock);
-  for (; text.size() - at > kBlock; at += kBlock) {
-    const Block block = BlockAt(text, at);
-    least = block < least ? block : least;
-  }
-  return line_rules::MayHoldStop(least);
-}
-
-// Whether the text of `record`, from its fixed fields to its last byte, holds
-// a byte up to "#": a zero byte, or one that may end a text in a line. Most
-// texts hold none, and one look then answers both the record's check and
-// whether a line carries it. A text shorter than a block is seen in the block
-// that ends with it, where the record's fixed fields before it are made 0xFF.
-bool TextHoldsLowByte(std::string_view record) {
-  using line_rules::kBlock;
-  const std::size_t textBytes = record.size() - kRecordFixedBytes - 1;
-  if (textBytes >= kBlock) return LongTextHoldsLowByte(record.substr(kRecordFixedBytes, textBytes));
-  static_assert(kRecordFixedBytes >= kBlock, "a record's fixed fields fill a block before its text");
-  const line_rules::Block endingWithText = line_rules::BlockAt(record, record.size() - 1 - kBlock);
-  return line_rules::MayHoldStop(endingWithText | line_rules::LanesBefore(kBlock - textBytes));
-}
 
 // Whether `bytes`, read as UTF-16 after their byte-order mark, hold the
 // type and creator of one of our databases as characters: a database that a
@@ -357,48 +325,6 @@ class StrictReader {
     }
   }
 
-  // Whether `record` is valid with its unassigned bytes zero and is carried
-  // by a line as it stands (PdbRecord::plain): its fixed fields are compared
-  // as one block, and a text of up to two blocks is seen in the blocks that
-  // start and end it.
-  static bool IsPlainAsWritten(std::string_view record) {
-    using line_rules::kBlock;
-    // Past kMostPlainTextBytes too for a record shorter than the smallest.
-    const std::size_t textBytes = record.size() - kSmallestRecordBytes;
-    if (textBytes > kMostPlainTextBytes) return false;
-    if (record.back() != '\0' || !StartsRecordLine(record[kYearOffset])) return false;
-    if (textBytes > 2 * kBlock) {
-      return !line_rules::AnyByteSet(FixedFieldsNotPlain(record)) &&
-             !LongTextHoldsLowByte(record.substr(kRecordFixedBytes, textBytes));
-    }
-    // Up to two blocks: the one that ends with the text, and the text's first
-    // block where it has two, or else the fixed fields before it made 0xFF.
-    line_rules::Block text = line_rules::BlockAt(record, record.size() - 1 - kBlock);
-    if (textBytes < kBlock) {
-      text |= line_rules::LanesBefore(kBlock - textBytes);
-    } else {
-      const line_rules::Block first = line_rules::BlockAt(record, kRecordFixedBytes);
-      text = first < text ? first : text;
-    }
-    const auto textBelowStops = text < line_rules::kStopBound;
-    return !line_rules::AnyByteSet(FixedFieldsNotPlain(record) | reinterpret_cast<line_rules::Block>(textBelowStops));
-  }
-
-  // The lanes of a record's fixed fields that are not as a plain record holds
-  // them: a line feed in the year after its first byte, another marker, an
-  // unassigned byte set. The month, the day and the year's first byte are
-  // not compared.
-  static line_rules::Block FixedFieldsNotPlain(std::string_view record) {
-    using line_rules::Block;
-    static_assert(kYearOffset == 2 && kMarkerOffset == 6 && kUnassignedOffset == 7 && kRecordFixedBytes == 16);
-    constexpr Block kUncompared = {0xFF, 0xFF, 0xFF};
-    constexpr Block kCompared = {0xFF, 0xFF, 0xFF, '\n', '\n', '\n', kRecordMarker};
-    constexpr Block kEqualWherePlain = {0xFF, 0xFF, 0xFF, 0,    0,    0,    0xFF, 0xFF,
-                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const Block fixed = line_rules::BlockAt(record, 0) | kUncompared;
-    return reinterpret_cast<Block>(fixed == kCompared) ^ kEqualWherePlain;
-  }
-
   [[gnu::noinline]] void ReadRecordFieldByField(std::size_t k, std::uint32_t offset, std::string_view record,
                                                 bool& unassignedSet, PdbRecord& result) const {
     if (record.size() < kSmallestRecordBytes)
@@ -413,16 +339,13 @@ class StrictReader {
             .record = k,
             .value = static_cast<unsigned char>(record[kMarkerOffset])});
     }
-    const std::string_view text(record.data() + kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
+    const std::string_view text = StoredTextOf(record);
     const bool aboveStops = !TextHoldsLowByte(record);
     if (record.back() != '\0' || (!aboveStops && HoldsZero(text))) {
       FailAtZero(k, offset, record);
     }
     unassignedSet |= UnassignedBytesSet(record);
-    const std::string_view year = record.substr(kYearOffset, 4);
-    const bool plain = aboveStops && text.size() <= kMostPlainTextBytes && StartsRecordLine(year[0]) &&
-                       year.find('\n', 1) == std::string_view::npos;
-    Put(offset, record, plain, result);
+    Put(offset, record, PlainFields(record.substr(kYearOffset, 4), text.size(), aboveStops), result);
   }
 
   // A valid record into `result`, its parts stored small and loaded large.
@@ -431,7 +354,7 @@ class StrictReader {
     result.month = static_cast<std::uint8_t>(record[kMonthOffset]);
     result.day = static_cast<std::uint8_t>(record[kDayOffset]);
     std::memcpy(result.year.data(), record.data() + kYearOffset, result.year.size());
-    result.text = std::string_view(record.data() + kRecordFixedBytes, record.size() - kRecordFixedBytes - 1);
+    result.text = StoredTextOf(record);
     result.plain = plain;
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include "convert/format/data_kind.h"
 #include "convert/format/function_ref.h"
+#include "convert/format/palm_db.h"
 #include "convert/format/record.h"
 #include "convert/format/source_list.h"
 
@@ -106,15 +108,22 @@ static_assert(kBirthdayTextColumn >= kAnniversaryTextColumn, "a birthday's line 
 // A record and where the database holds it.
 struct PdbRecord : Record {
   std::uint32_t offset = 0;
-  // Set by the reading alone, where a line carries the record as it stands:
-  // the year starts a record line and holds no line feed, every byte of the
-  // text lies above "#" (no zero byte, none that ends a text in a line), and
-  // the text is at most kMostPlainTextBytes. The text then lies just after its
-  // record's fixed fields in memory, so that a writer may copy it in blocks
-  // that reach back into them. False where it is not so, and in records made
-  // elsewhere.
+  // Set by the reading alone, where a line carries the record as it stands
+  // (PlainFields): the year starts a record line and holds no line feed, every
+  // byte of the text lies above "#" (no zero byte, none that ends a text in a
+  // line), and the text is at most kMostPlainTextBytes. Its stored bytes are
+  // then in memory as the database holds them (FixedFieldsOf). False where it
+  // is not so, and in records made elsewhere.
   bool plain = false;
 };
+
+// The fixed fields of a record that the reading found plain, as the database
+// stores them: they lie just before its text, as long as its text does. A
+// writer may then copy the record's text in blocks that reach back into them.
+inline std::string_view FixedFieldsOf(const PdbRecord& record) {
+  assert(record.plain);
+  return {record.text.data() - kRecordFixedBytes, kRecordFixedBytes};
+}
 
 // What a database is, apart from its records.
 struct PdbSummary {

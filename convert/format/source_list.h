@@ -7,78 +7,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert/format/blocks.h"
 #include "convert/format/data_kind.h"
+#include "convert/format/source_list_fast.h"
+#include "convert/format/text_stops.h"
 
 namespace korvel {
 
 // A source list is read in pieces of at most this many bytes; a longer line is
 // cut into several pieces and each piece is judged as a line of its own.
 inline constexpr std::size_t kMaxPieceBytes = 639;
-
-// Blocks of bytes, for the scans that every line of every pass takes.
-namespace line_rules {
-
-// Sixteen bytes at once, by the vector extensions of GCC and Clang (SSE2 on
-// x86-64, NEON on ARM, SIMD128 in WebAssembly, plain words elsewhere).
-using Block = unsigned char __attribute__((vector_size(16)));
-inline constexpr std::size_t kBlock = sizeof(Block);
-
-inline Block BlockAt(std::string_view bytes, std::size_t at) {
-  Block block;
-  std::memcpy(&block, bytes.data() + at, kBlock);
-  return block;
-}
-
-// Four blocks as one: the least of each byte position, which lies below a
-// bound wherever one of the four bytes does.
-inline Block LeastOfFour(std::string_view bytes, std::size_t at) {
-  const Block a = BlockAt(bytes, at);
-  const Block b = BlockAt(bytes, at + kBlock);
-  const Block c = BlockAt(bytes, at + 2 * kBlock);
-  const Block d = BlockAt(bytes, at + 3 * kBlock);
-  const Block ab = a < b ? a : b;
-  const Block cd = c < d ? c : d;
-  return ab < cd ? ab : cd;
-}
-
-// A comparison of blocks gives 0xFF in each byte where it holds: its two
-// halves as words.
-template <typename Lanes>
-inline std::array<std::uint64_t, 2> HalvesOf(Lanes lanes) {
-  static_assert(sizeof lanes == 2 * sizeof(std::uint64_t));
-  std::array<std::uint64_t, 2> halves;
-  std::memcpy(halves.data(), &lanes, sizeof halves);
-  return halves;
-}
-
-// Whether a comparison holds in any byte.
-template <typename Lanes>
-inline bool AnyByteSet(Lanes lanes) {
-  const auto halves = HalvesOf(lanes);
-  return (halves[0] | halves[1]) != 0;
-}
-
-// Where a comparison first holds; kBlock where it never does.
-template <typename Lanes>
-inline std::size_t FirstByteSet(Lanes lanes) {
-  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-  const auto halves = HalvesOf(lanes);
-  if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
-  if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
-  return kBlock;
-}
-
-// Where a comparison last holds; kBlock where it never does.
-template <typename Lanes>
-inline std::size_t LastByteSet(Lanes lanes) {
-  const auto halves = HalvesOf(lanes);
-  constexpr int kTopBit = 63;
-  if (halves[1] != 0) return 8 + static_cast<std::size_t>(kTopBit - std::countl_zero(halves[1])) / 8;
-  if (halves[0] != 0) return static_cast<std::size_t>(kTopBit - std::countl_zero(halves[0])) / 8;
-  return kBlock;
-}
-
-}  // namespace line_rules
 
 // The length of the piece at the start of `buffered`, as a 640-byte line
 // reader cuts it: through the first line feed, else kMaxPieceBytes, else,
@@ -91,18 +29,6 @@ inline std::size_t PieceLength(std::string_view buffered, bool atEnd) {
     return static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffered.data()) + 1;
   }
   return window == kMaxPieceBytes || atEnd ? window : 0;
-}
-
-// Where the last line feed of `bytes` lies, or npos: a block at a time from
-// its end, as a read of a list mostly ends inside a line.
-inline std::size_t LastLineFeed(std::string_view bytes) {
-  using line_rules::kBlock;
-  std::size_t end = bytes.size();
-  for (; end >= kBlock; end -= kBlock) {
-    const std::size_t last = line_rules::LastByteSet(line_rules::BlockAt(bytes, end - kBlock) == '\n');
-    if (last != kBlock) return end - kBlock + last;
-  }
-  return bytes.substr(0, end).rfind('\n');
 }
 
 // How much of `buffered`, which more bytes may follow, is whole pieces: up to
@@ -169,61 +95,6 @@ inline std::uint8_t TwoDigitField(const SourceLine& line, std::size_t column) {
   return TwoDigitValue(line.at(column), line.at(column + 1));
 }
 
-// The bytes that end a text; the text is copied up to a zero byte, so that ends it too.
-inline constexpr std::array<bool, 256> kTextStops = [] {
-  std::array<bool, 256> stops{};
-  for (const unsigned char stop : {' ', '\n', '\r', '\t', '#', '\0'}) stops[stop] = true;
-  return stops;
-}();
-
-// Bytes below kStopBound, just past the highest stop byte ("#"), may stop a
-// text; letters and Shift-JIS bytes all lie above it.
-constexpr unsigned char StopBoundOf(const std::array<bool, 256>& stops) {
-  std::size_t bound = 0;
-  for (std::size_t byte = 0; byte != stops.size(); ++byte) {
-    if (stops[byte]) bound = byte + 1;
-  }
-  return static_cast<unsigned char>(bound);
-}
-inline constexpr unsigned char kStopBound = StopBoundOf(kTextStops);
-static_assert(kStopBound == '#' + 1 && kStopBound < 0x40, "no stop byte can be a Shift-JIS trail byte");
-inline bool MayHoldStop(Block block) { return AnyByteSet(block < kStopBound); }
-inline std::size_t FirstMayBeStop(Block block) { return FirstByteSet(block < kStopBound); }
-
-// A block of 0xFF, one of zero and one of 0xFF again: the blocks read from
-// it keep the lanes of a block before a place, or from it on.
-inline constexpr std::array<unsigned char, 3 * kBlock> kLaneMasks = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-// 0xFF in the lanes before `end` (at most kBlock), zero from it on.
-inline Block LanesBefore(std::size_t end) {
-  Block lanes;
-  std::memcpy(&lanes, kLaneMasks.data() + kBlock - end, kBlock);
-  return lanes;
-}
-// 0xFF in the lanes from `first` (at most kBlock) on, zero before it.
-inline Block LanesFrom(std::size_t first) {
-  Block lanes;
-  std::memcpy(&lanes, kLaneMasks.data() + 2 * kBlock - first, kBlock);
-  return lanes;
-}
-
-// The length of a text shorter than a block that the line's bytes before it
-// make up to one: the block that ends with the text, read from `end`, looked
-// at from the text's first lane on.
-inline std::size_t ShortTextLength(const char* end, std::size_t size) {
-  const std::size_t first = kBlock - size;
-  Block block;
-  std::memcpy(&block, end - kBlock, kBlock);
-  const auto candidates = (block < kStopBound) & LanesFrom(first);
-  for (std::size_t lane = FirstByteSet(candidates); lane != kBlock;
-       lane = FirstByteSet(candidates & LanesFrom(lane + 1))) {
-    if (kTextStops[block[lane]]) return lane - first;
-  }
-  return size;
-}
-
 }  // namespace line_rules
 
 inline YearBytes YearOf(const SourceLine& line) {
@@ -244,31 +115,6 @@ inline std::uint8_t MonthOf(const SourceLine& line) {
   return line_rules::TwoDigitField(line, line_rules::kMonthColumn);
 }
 inline std::uint8_t DayOf(const SourceLine& line) { return line_rules::TwoDigitField(line, line_rules::kDayColumn); }
-
-// The length of the text at the start of `rest`: up to its first space, tab,
-// CR, LF, "#" or zero byte. Sixty-four bytes at a time while none lies below
-// kStopBound, then sixteen, going to each such byte to see whether it stops the
-// text (a control or "!" does not); the last few bytes in the block that ends
-// `rest` where it has one, else one by one.
-inline std::size_t TextLength(std::string_view rest) {
-  using line_rules::kBlock;
-  const std::size_t size = rest.size();
-  std::size_t length = 0;
-  while (size - length >= 4 * kBlock && !line_rules::MayHoldStop(line_rules::LeastOfFour(rest, length))) {
-    length += 4 * kBlock;
-  }
-  while (size - length >= kBlock) {
-    const std::size_t candidate = line_rules::FirstMayBeStop(line_rules::BlockAt(rest, length));
-    length += candidate;
-    if (candidate == kBlock) continue;
-    if (line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) return length;
-    ++length;
-  }
-  // The last few bytes in the block that ends `rest`, where it has one.
-  if (size >= kBlock && length < size) return length + line_rules::ShortTextLength(rest.data() + size, size - length);
-  while (length < size && !line_rules::kTextStops[static_cast<unsigned char>(rest[length])]) ++length;
-  return length;
-}
 
 // Where a record line's text begins for `kind`; npos for Other, which has none.
 [[gnu::always_inline]] inline std::size_t TextColumnOf(const SourceLine& line, DataKind kind) {
@@ -295,7 +141,7 @@ inline std::size_t TextLength(std::string_view rest) {
   if (column >= bytes.size()) return {};
   const std::string_view rest = bytes.substr(column);
   // Most texts are short, and the bytes before them are the line's.
-  if (rest.size() < line_rules::kBlock && bytes.size() >= line_rules::kBlock) {
+  if (rest.size() < blocks::kBlock && bytes.size() >= blocks::kBlock) {
     return rest.substr(0, line_rules::ShortTextLength(bytes.data() + bytes.size(), rest.size()));
   }
   return rest.substr(0, TextLength(rest));
