@@ -31,10 +31,11 @@ class TForm1 : public vcl::TForm {
   void Button3Click(vcl::TObject* Sender);
 
  private:
-  // The header for the window's current name and kind, and the byte order of
-  // the database's integers. The window calls neither: its convert handler
-  // leaves the run to the library, whose own these wrap. They stay members
-  // because the window's class keeps the whole of its design, helpers too.
+  // The form's published routines: the header for the window's current name
+  // and kind, and the byte order of the database's integers. The window
+  // itself calls neither, as its convert handler leaves the run to the
+  // library, whose own these wrap; they are part of what the form offers,
+  // not leftovers, and stay.
   void WriteDbHeader(korvel::ByteSink& out, std::uint16_t recordCount);
   std::uint32_t ReverseBytes(std::uint32_t value, int count);
 

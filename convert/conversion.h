@@ -74,8 +74,8 @@ struct ListRequest {
   std::filesystem::path databasePath;      // "-": standard input
   std::filesystem::path outputPath = "-";  // "-": standard output
   UncarriedPolicy policy = UncarriedPolicy::Refuse;
-  // UTF-8 refuses, before anything is written, a record whose line would not
-  // come back from it as the same bytes.
+  // UTF-8 refuses, before any of the list is final, a record whose line would
+  // not come back from it as the same bytes (as ReadBackOptions does).
   WrittenEncoding encoding = WrittenEncoding::Cp932;
   ExportFormat format = ExportFormat::List;
   // Where the list for standard output goes instead, when the front end shows

@@ -4,12 +4,15 @@
 // can be read again from its start (a file, its spool, bytes in memory), into
 // any ByteSink. Nothing here opens a file.
 //
-// The whole job on bytes in memory, as the web page calls it:
+// The whole job on a list in memory, as the web page calls it once the list
+// is code page 932 bytes (ListInCodePage932 in encoding.h turns a UTF-8 or
+// UTF-16 list into them):
 //
 //   korvel::StringSink out;
 //   const korvel::ConversionSummary summary =
-//       korvel::ListToDatabase(listBytes, databaseName, korvel::DataKind::Birthday, out);
-//   // out.bytes() is the database file; summary.records its record count.
+//       korvel::ListToDatabase(listBytes, databaseName, korvel::DataKind::Birthday, out, "friends.tbl");
+//   // out.bytes() is the database file; summary.records its record count and
+//   // summary.databaseName the name as its field holds it.
 //
 // Failures throw ConvertError (messages/ turns one into a sentence).
 
@@ -76,9 +79,10 @@ class DatabaseWriter {
 std::optional<std::string> ForEachRecord(ListSource& source, DataKind kind,
                                          const std::function<void(const Record&)>& visit);
 
-// The whole job on a list in memory: the database of `list` for `kind`, named
-// `databaseName` (code page 932 bytes, prepared as PreparedDbName does), into
-// `out`; `listName` is the list that errors name.
+// The whole job on a list in memory: the database of `list`, code page 932
+// bytes, for `kind`, named `databaseName` (code page 932 bytes, which it
+// prepares as PreparedDbName does), into `out`; `listName` is the list that
+// errors name.
 ConversionSummary ListToDatabase(std::string_view list, std::string_view databaseName, DataKind kind, ByteSink& out,
                                  const std::filesystem::path& listName = {});
 
