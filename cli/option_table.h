@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -18,6 +19,36 @@ namespace korvel::cli {
 // SourceFiles: what tbl2pdb reads and pdb2tbl writes (lists, vCard, iCalendar
 // and CSV files).
 enum class Completion { Nothing, Choices, SourceFiles, DatabaseFiles };
+
+// A word that an option's value may be and what it means. A program's table
+// of them both parses the value (ParseChoice) and gives the completion its
+// words (ChoiceWords), so that the two never differ.
+template <typename Value>
+struct Choice {
+  std::string_view word;
+  Value value;
+};
+
+// The words of `choices`, space-separated, with a zero byte after them.
+template <const auto& choices>
+inline constexpr auto kChoiceWords = [] {
+  constexpr std::size_t bytes = [] {
+    std::size_t count = 0;
+    for (const auto& choice : choices) count += choice.word.size() + 1;
+    return count;
+  }();
+  std::array<char, bytes> words{};
+  std::size_t at = 0;
+  for (const auto& choice : choices) {
+    if (at != 0) words[at++] = ' ';
+    for (const char c : choice.word) words[at++] = c;
+  }
+  return words;
+}();
+template <const auto& choices>
+constexpr std::string_view ChoiceWords() {
+  return {kChoiceWords<choices>.data(), kChoiceWords<choices>.size() - 1};
+}
 
 struct OptionDeclaration {
   int id;                      // the program's own name for the option

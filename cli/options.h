@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,16 @@ auto AsUsage(Take take) {
   } catch (const ConvertError& error) {
     throw UsageError{error.Step(), {}, 0, {}, error};
   }
+}
+
+// The value of `choices` that `text` names; a usage error `unknown` naming
+// `text` where none does.
+template <typename Value, std::size_t Count>
+Value ParseChoice(std::string_view text, const std::array<Choice<Value>, Count>& choices, messages::Msg unknown) {
+  for (const Choice<Value>& choice : choices) {
+    if (choice.word == text) return choice.value;
+  }
+  throw UsageError{unknown, std::string(text)};
 }
 
 // The operands of `line`, each wildcard expanded where the system leaves

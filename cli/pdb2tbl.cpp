@@ -36,14 +36,6 @@ struct Options {
   bool version = false;
 };
 
-korvel::ExportFormat ParseExportFormat(std::string_view text) {
-  if (text == "list") return korvel::ExportFormat::List;
-  if (text == "icalendar") return korvel::ExportFormat::ICalendar;
-  if (text == "vcard") return korvel::ExportFormat::VCard;
-  if (text == "csv") return korvel::ExportFormat::Csv;
-  throw korvel::cli::UsageError{Msg::UnknownExportFormat, std::string(text)};
-}
-
 // What an output named `output` is for, when --to does not say: a calendar or
 // contacts by its extension, else a list.
 korvel::ExportFormat FormatOfName(const std::optional<std::string>& output) {
@@ -68,7 +60,7 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
         options.encodingGiven = true;
         break;
       case korvel::cli::kExportFormatOption:
-        options.format = ParseExportFormat(value);
+        options.format = korvel::cli::ParseChoice(value, korvel::cli::kExportFormatChoices, Msg::UnknownExportFormat);
         break;
       case korvel::cli::kForceOption:
         options.force = true;
@@ -155,21 +147,21 @@ int Report(Language language, const korvel::ListResult& outcome, const std::file
   if (!outcome.written) {
     for (const korvel::UncarriedRecord& record : outcome.uncarried) {
       korvel::cli::ReportError(
-          language, "pdb2tbl",
+          language, korvel::cli::kPdb2tbl.name,
           korvel::messages::UncarriedText(language, entries ? Msg::RecordMakesNoEntry : Msg::RecordFitsNoLine, record),
           korvel::cli::kExitFailure);
     }
-    return korvel::cli::ReportError(language, "pdb2tbl",
+    return korvel::cli::ReportError(language, korvel::cli::kPdb2tbl.name,
                                     korvel::messages::NothingWrittenText(language, outcome.uncarried.size(),
                                                                          outcome.database.header.recordCount, entries),
                                     korvel::cli::kExitFailure);
   }
   for (const korvel::UncarriedRecord& record : outcome.uncarried) {
     korvel::cli::ReportWarning(
-        language, "pdb2tbl",
+        language, korvel::cli::kPdb2tbl.name,
         korvel::messages::UncarriedText(language, entries ? Msg::RecordEntryLeftOut : Msg::RecordLeftOut, record));
   }
-  korvel::cli::WarnOfOtherNames(language, "pdb2tbl", output, outcome.namesOfReplacedFile);
+  korvel::cli::WarnOfOtherNames(language, korvel::cli::kPdb2tbl.name, output, outcome.namesOfReplacedFile);
   return 0;
 }
 
@@ -201,7 +193,7 @@ int Run(const Options& options, std::size_t k, Language language) {
 
 int korvel::cli::Main(const std::vector<std::string>& arguments) {
   return RunProgram<Options>(kPdb2tbl, arguments, ParseOptions, [](const Options& options, Language language) {
-    return ForEachFile(language, "pdb2tbl", options.databases.size(),
+    return ForEachFile(language, kPdb2tbl.name, options.databases.size(),
                        [&](std::size_t k) { return Run(options, k, language); });
   });
 }

@@ -39,34 +39,6 @@ struct Options {
   bool version = false;
 };
 
-korvel::DataKind ParseKind(std::string_view text) {
-  if (text == "birthday") return korvel::DataKind::Birthday;
-  if (text == "anniversary") return korvel::DataKind::Anniversary;
-  throw korvel::cli::UsageError{Msg::UnknownKind, std::string(text)};
-}
-
-korvel::FormatChoice ParseFormat(std::string_view text) {
-  if (text == "auto") return korvel::FormatChoice::Auto;
-  if (text == "list") return korvel::FormatChoice::List;
-  if (text == "vcard") return korvel::FormatChoice::Vcard;
-  if (text == "icalendar") return korvel::FormatChoice::Icalendar;
-  if (text == "csv") return korvel::FormatChoice::Csv;
-  throw korvel::cli::UsageError{Msg::UnknownSourceFormat, std::string(text)};
-}
-
-korvel::SpaceChoice ParseSpace(std::string_view text) {
-  if (text == "ideographic") return korvel::SpaceChoice::Ideographic;
-  if (text == "underscore") return korvel::SpaceChoice::Underscore;
-  if (text == "keep") return korvel::SpaceChoice::Keep;
-  throw korvel::cli::UsageError{Msg::UnknownSpaceChoice, std::string(text)};
-}
-
-korvel::DateOrder ParseDateOrder(std::string_view text) {
-  if (text == "mdy") return korvel::DateOrder::MonthFirst;
-  if (text == "dmy") return korvel::DateOrder::DayFirst;
-  throw korvel::cli::UsageError{Msg::UnknownDateOrder, std::string(text)};
-}
-
 constexpr std::string_view kStandardStream = "-";
 
 // --list writes nothing: what names or tells of a written database does nothing with it.
@@ -133,7 +105,7 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
   for (const auto& [id, value] : line.options) {
     switch (id) {
       case korvel::cli::kKindOption:
-        options.kind = ParseKind(value);
+        options.kind = korvel::cli::ParseChoice(value, korvel::cli::kKindChoices, Msg::UnknownKind);
         break;
       case korvel::cli::kListEncodingOption:
         options.encoding = korvel::cli::ParseListEncoding(value);
@@ -151,13 +123,14 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
         options.list = true;
         break;
       case korvel::cli::kFromOption:
-        options.import.from = ParseFormat(value);
+        options.import.from = korvel::cli::ParseChoice(value, korvel::cli::kFormatChoices, Msg::UnknownSourceFormat);
         break;
       case korvel::cli::kSpaceOption:
-        options.import.space = ParseSpace(value);
+        options.import.space = korvel::cli::ParseChoice(value, korvel::cli::kSpaceChoices, Msg::UnknownSpaceChoice);
         break;
       case korvel::cli::kDateOrderOption:
-        options.import.dateOrder = ParseDateOrder(value);
+        options.import.dateOrder =
+            korvel::cli::ParseChoice(value, korvel::cli::kDateOrderChoices, Msg::UnknownDateOrder);
         break;
     }
   }
@@ -183,14 +156,15 @@ std::string SourceFolder(std::string_view source) {
 void WarnOfCarriageReturns(messages::Language language, const std::filesystem::path& path,
                            const std::optional<std::string>& firstLine) {
   if (!firstLine) return;
-  korvel::cli::ReportWarning(language, "tbl2pdb",
+  korvel::cli::ReportWarning(language, korvel::cli::kTbl2pdb.name,
                              korvel::messages::CarriageReturnWarning(language, korvel::ShownPath(path), *firstLine));
 }
 
 // --list and -v: each date the handheld would show wrong, with its line, on standard error.
 korvel::DateWarningCallback DateWarner(messages::Language language, const std::string& source) {
   return [language, path = korvel::ShownPath(korvel::cli::PathOf(source))](const korvel::DateWarning& warning) {
-    korvel::cli::ReportWarning(language, "tbl2pdb", korvel::messages::DateWarningText(language, path, warning));
+    korvel::cli::ReportWarning(language, korvel::cli::kTbl2pdb.name,
+                               korvel::messages::DateWarningText(language, path, warning));
   };
 }
 
@@ -210,16 +184,18 @@ void ListRecords(const Options& options, std::size_t k, messages::Language langu
 }
 
 void Warn(messages::Language language, Msg id, const std::filesystem::path& path) {
-  const std::string line = messages::Text(
-      language, Msg::CliWarning,
-      {{"program", "tbl2pdb"}, {"message", messages::Text(language, id, {{"path", korvel::ShownPath(path)}})}});
+  const std::string line =
+      messages::Text(language, Msg::CliWarning,
+                     {{"program", std::string(korvel::cli::kTbl2pdb.name)},
+                      {"message", messages::Text(language, id, {{"path", korvel::ShownPath(path)}})}});
   korvel::cli::SayOnStandardError(line);
 }
 
 // A list that looked like UTF-8 at first: the user can say what it is.
 int ReportBrokenUtf8(messages::Language language, const korvel::ConvertError& error) {
-  korvel::cli::ReportError(language, "tbl2pdb", error.Describe(language), korvel::cli::kExitFailure);
-  const std::string advice = messages::Text(language, Msg::AdviseEncoding, {{"program", "tbl2pdb"}});
+  korvel::cli::ReportError(language, korvel::cli::kTbl2pdb.name, error.Describe(language), korvel::cli::kExitFailure);
+  const std::string advice =
+      messages::Text(language, Msg::AdviseEncoding, {{"program", std::string(korvel::cli::kTbl2pdb.name)}});
   korvel::cli::SayOnStandardError(advice);
   return korvel::cli::kExitFailure;
 }
@@ -286,7 +262,7 @@ void ConvertSource(const Options& options, std::size_t k, messages::Language lan
                                {"name", korvel::messages::ShownText(written.databaseName)}});
     korvel::cli::SayOnStandardError(line);
   }
-  korvel::cli::WarnOfOtherNames(language, "tbl2pdb", request.outputPath, written.namesOfReplacedFile);
+  korvel::cli::WarnOfOtherNames(language, korvel::cli::kTbl2pdb.name, request.outputPath, written.namesOfReplacedFile);
 }
 
 }  // namespace
@@ -306,7 +282,7 @@ int korvel::cli::Main(const std::vector<std::string>& arguments) {
     return 0;
   };
   return RunProgram<Options>(kTbl2pdb, arguments, ParseOptions, [&](const Options& options, Language language) {
-    return ForEachFile(language, "tbl2pdb", options.sources.size(),
+    return ForEachFile(language, kTbl2pdb.name, options.sources.size(),
                        [&](std::size_t k) { return runOne(options, k, language); });
   });
 }
