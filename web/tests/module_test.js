@@ -35,13 +35,14 @@ function FilesIn(folder, filter = () => true) {
 const data = path.join(sourceDir, "tests/data");
 const corpus = path.join(sourceDir, "tests/fuzz/corpus");
 const lists = [
-  ...FilesIn(data, (name) => name.endsWith(".tbl") || name.endsWith(".vcf") || name.endsWith(".ics")),
+  ...FilesIn(data, (name) => [".tbl", ".vcf", ".ics", ".csv"].some((end) => name.endsWith(end))),
   path.join(sourceDir, "examples/friends.tbl"),
   ...FilesIn(path.join(corpus, "conversion")),
   ...FilesIn(path.join(corpus, "line_rules")),
   ...FilesIn(path.join(corpus, "encoding")),
   ...FilesIn(path.join(corpus, "vcard")),
   ...FilesIn(path.join(corpus, "icalendar")),
+  ...FilesIn(path.join(corpus, "csv")),
 ];
 // The example in the encodings of today's editors, which are read as tbl2pdb reads them.
 const example = new TextDecoder("shift_jis").decode(fs.readFileSync(path.join(sourceDir, "examples/friends.tbl")));

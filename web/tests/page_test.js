@@ -152,7 +152,8 @@ test("a list chosen, previewed and converted downloads the native program's data
 
 test("contacts and calendars are previewed and converted as tbl2pdb reads them", async () => {
   const { page, close } = await OpenPage("en-US");
-  for (const name of ["contacts.vcf", "calendar.ics"]) {
+  // The CSV exports in UTF-8 and in code page 932, whose dates read one way.
+  for (const name of ["contacts.vcf", "calendar.ics", "google.csv", "outlook.ja.csv"]) {
     const source = path.join(sourceDir, "tests/data", name);
     await page.locator("#source-file").setInputFiles(source);
     await Settled(page.locator("#source-name"), name);
