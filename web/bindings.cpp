@@ -119,6 +119,9 @@ constexpr std::pair<const char*, Msg> kPageTexts[] = {
     {"records", Msg::PageRecords},
     {"downloadList", Msg::PageDownloadList},
     {"downloadListUtf8", Msg::PageDownloadListUtf8},
+    {"downloadCalendar", Msg::PageDownloadCalendar},
+    {"downloadVcard", Msg::PageDownloadVcard},
+    {"downloadCsv", Msg::PageDownloadCsv},
     {"offline", Msg::PageNothingLeaves},
     {"keepPage", Msg::PageKeepPage},
     {"sourceLabel", Msg::PageSourceLabel},
@@ -287,6 +290,33 @@ val ReadDatabase(const val& databaseBytes, const std::string& fileName) {
   });
 }
 
+// The records of a database as pdb2tbl --to writes them (0: iCalendar, 1:
+// vCard, 2: CSV), read when asked; or why nothing is written, as pdb2tbl says it.
+val ExportDatabase(const val& databaseBytes, const std::string& fileName, int format) {
+  return Answer([&] {
+    constexpr std::pair<ExportFormat, const char*> kFormats[] = {
+        {ExportFormat::ICalendar, ".ics"}, {ExportFormat::VCard, ".vcf"}, {ExportFormat::Csv, ".csv"}};
+    const auto& [exportFormat, extension] = kFormats[format == 1 || format == 2 ? format : 0];
+    const Language language = PageLanguage();
+    StringSink out;
+    const ListOutcome outcome = DatabaseToList(BytesOf(databaseBytes), fileName, {.format = exportFormat}, out);
+    val answer = val::object();
+    if (outcome.written) {
+      answer.set("bytes", Bytes(out.bytes()));
+      answer.set("name", DefaultDbName(fileName) + extension);
+      return answer;
+    }
+    std::vector<std::string> problems;
+    for (const UncarriedRecord& record : outcome.uncarried) {
+      problems.push_back(messages::UncarriedText(language, Msg::RecordMakesNoEntry, record));
+    }
+    problems.push_back(
+        messages::NothingWrittenText(language, outcome.uncarried.size(), outcome.database.header.recordCount, true));
+    answer.set("problems", Lines(problems));
+    return answer;
+  });
+}
+
 }  // namespace
 }  // namespace korvel::web
 
@@ -300,4 +330,5 @@ EMSCRIPTEN_BINDINGS(korvel) {
   emscripten::function("previewList", &PreviewList);
   emscripten::function("convertList", &ConvertList);
   emscripten::function("readDatabase", &ReadDatabase);
+  emscripten::function("exportDatabase", &ExportDatabase);
 }

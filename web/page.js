@@ -196,11 +196,14 @@
     }
 
     let listBack = null; // {name, bytes, utf8}
+    let databaseRead = null; // {name, bytes}, for the exports
+    const kExports = ["download-ics", "download-vcf", "download-csv"];
     async function TakeDatabase(file) {
       const bytes = new Uint8Array(await file.arrayBuffer());
       $("pdb-name").value = file.name;
       const read = core.readDatabase(bytes, file.name);
       listBack = null;
+      databaseRead = read.message ? null : { name: file.name, bytes };
       $("read-result").hidden = !!read.message;
       if (read.message) {
         Say("read-message", read.message);
@@ -229,6 +232,15 @@
     $("convert").addEventListener("click", ConvertList);
     $("download-list").addEventListener("click", () => listBack && Save(listBack.bytes, listBack.name));
     $("download-list-utf8").addEventListener("click", () => listBack?.utf8 && Save(listBack.utf8, listBack.name));
+    // A calendar or contacts, made when asked: most who read a database back want the list.
+    kExports.forEach((id, format) =>
+      $(id).addEventListener("click", () => {
+        if (!databaseRead) return;
+        const made = core.exportDatabase(databaseRead.bytes, databaseRead.name, format);
+        Say("read-message", made.problems ? made.problems.join("\n") : "");
+        if (made.bytes) Save(made.bytes, made.name);
+      }),
+    );
 
     // Files dropped anywhere: a database is read back, anything else is a
     // list; one of each is taken, and the page names any others.

@@ -160,7 +160,7 @@ test("lists give the native program's database, records and refusals, for both k
   }
 });
 
-test("databases give the native program's list, header and refusals", async () => {
+test("databases give the native program's list, header, calendar, contacts and refusals", async () => {
   const module = await Core();
   InLanguage(languages[0]);
   // The fixtures, what the lists above convert into, and files that are no database.
@@ -188,6 +188,19 @@ test("databases give the native program's list, header and refusals", async () =
     }
     const info = Native(pdb2tbl, ["--info", name], folder);
     if (info.status === 0) assert.equal(read.info, info.stdout.toString("utf8"), name);
+    // And the calendar and contacts of pdb2tbl --to, or its refusals.
+    ["icalendar", "vcard", "csv"].forEach((format, k) => {
+      const what = `${name} ${format}`;
+      const exported = Native(pdb2tbl, ["--to", format, name], folder);
+      const made = module.exportDatabase(bytes, name, k);
+      if (exported.status === 0) {
+        AssertSameBytes(made.bytes, exported.stdout, what);
+      } else if (made.message !== undefined) {
+        assert.deepEqual([made.message], Refusals("pdb2tbl", exported.stderr), what);
+      } else {
+        assert.deepEqual(made.problems, Refusals("pdb2tbl", exported.stderr), what);
+      }
+    });
   }
 });
 

@@ -313,6 +313,39 @@ test("a database read back shows its header and records and downloads pdb2tbl's 
   await close();
 });
 
+test("a database read back downloads the calendar and contacts that pdb2tbl --to writes, or says why not", async () => {
+  const { page, close } = await OpenPage("en-US");
+  const list = path.join(work, "dates.tbl");
+  fs.writeFileSync(list, Buffer.from("1975/08/25 xx TARO\n????/02/29 xx LEAP,DAY\n"));
+  const database = path.join(Native(tbl2pdb, ["-o", "dates.pdb", list]).folder, "dates.pdb");
+  await page.locator("#pdb-file").setInputFiles(database);
+  await Settled(page.locator("#pdb-info"));
+  for (const [button, format, extension] of [
+    ["#download-ics", "icalendar", "ics"],
+    ["#download-vcf", "vcard", "vcf"],
+    ["#download-csv", "csv", "csv"],
+  ]) {
+    const downloaded = await Download(page, button);
+    assert.equal(downloaded.name, `dates.${extension}`);
+    const native = spawnSync(pdb2tbl, ["--to", format, database]).stdout;
+    AssertSameBytes(downloaded.bytes, native, format);
+  }
+
+  // Record 4 of the fixture, 1999/13/00, is no day: nothing is downloaded, and the page says why.
+  const friendsDb = path.join(sourceDir, "tests/data/friends.birthday.pdb");
+  await page.locator("#pdb-file").setInputFiles(friendsDb);
+  await Settled(page.locator("#pdb-info"));
+  let downloads = 0;
+  page.on("download", () => ++downloads);
+  await page.locator("#download-vcf").click();
+  await Settled(page.locator("#read-message"));
+  const said = Native(pdb2tbl, ["--to", "vcard", "friends.birthday.pdb"], "C.UTF-8", path.dirname(friendsDb));
+  const expected = said.stderr.trim().split("\n").map((line) => line.replace(/^pdb2tbl: error: /, ""));
+  assert.equal(await page.locator("#read-message").textContent(), expected.join("\n"));
+  assert.equal(downloads, 0);
+  await close();
+});
+
 // Tab until `id` has the focus; fails when it is not reached.
 async function TabTo(page, id) {
   for (let i = 0; i < 20; ++i) {
