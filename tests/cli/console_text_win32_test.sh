@@ -6,7 +6,8 @@
 #   console_text_win32_test.sh TBL2PDB.exe PDB2TBL.exe DATA_DIR WINE
 # The list shown on the console is text, whatever the code page; piped from
 # the console (`| more`), tbl2pdb's --list is in the console's code page; the
-# list that pdb2tbl writes to a pipe stays its bytes.
+# list that pdb2tbl writes to a pipe stays its bytes. Contacts are shown as
+# text too.
 set -euo pipefail
 tbl2pdb=$1 pdb2tbl=$2 data=$3 wine=$4
 work=$(mktemp -d)
@@ -40,6 +41,9 @@ for page in 932 65001 437; do
     shown=$(in_console "$(windows "$pdb2tbl") -e $encoding friends.pdb")
     [[ $shown == *$'\n1980/01/02 xx 花子\n????/12/03 xx 田中\n'* ]] || fail "pdb2tbl -e $encoding showed: $shown"
   done
+  # Contacts end their lines in CRLF; a console shows each line, and no "\x0D".
+  shown=$(in_console "$(windows "$pdb2tbl") --force --to vcard friends.pdb")
+  [[ $shown == *$'\nFN:花子\n'* && $shown != *'\x0D'* ]] || fail "pdb2tbl --to vcard showed: $shown"
   piped=$(in_console "$(windows "$tbl2pdb") --list friends.tbl" "$hex")
   # "1980/01/02 " before it, the line feed after.
   [[ $piped == *"313938302f30312f303220${hanako[$page]}0a"* ]] || fail "tbl2pdb --list | gave: $piped"
