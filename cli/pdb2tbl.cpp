@@ -85,10 +85,12 @@ Options ParseOptions(const korvel::cli::CommandLine& line) {
         std::pair{options.format.has_value(), "--to"}}) {
     if (options.info && given) throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, option, 0, "--info"};
   }
+  // Calendars and contacts are UTF-8 always; said of what chose them, --to or the output's name.
+  // The name as typed, which may hold terminal controls, escaped.
+  const std::string chosenBy = options.format ? "--to" : "--output " + korvel::Printable(options.output.value_or(""));
   if (!options.format) options.format = FormatOfName(options.output);
-  // Calendars and contacts are UTF-8 always.
   if (options.encodingGiven && *options.format != korvel::ExportFormat::List) {
-    throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, "--encoding", 0, "--to"};
+    throw korvel::cli::UsageError{Msg::OptionDoesNothingWith, "--encoding", 0, chosenBy};
   }
   return options;
 }
