@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace korvel {
@@ -12,6 +13,10 @@ struct NameCase {
   const char* dbName;
   const char* outputName;
 };
+
+// Names each case by its source, so that a case's test keeps its name from
+// build to build.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.source << '"'; }
 
 class DefaultNames : public ::testing::TestWithParam<NameCase> {};
 

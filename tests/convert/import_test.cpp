@@ -388,7 +388,7 @@ std::string CsvListOf(std::string_view source, DataKind kind = DataKind::Birthda
 
 struct FixtureCase {
   std::string file;
-  ImportOptions options;
+  DateOrder dateOrder;
   std::string birthdays;  // UTF-8
   std::string anniversaries;
   ImportCounts birthdayCounts;
@@ -399,7 +399,7 @@ struct FixtureCase {
 TEST(CsvImport, TheExportsGiveTheirDatesOfEitherKind) {
   const std::vector<FixtureCase> cases = {
       {"google.csv",
-       {},
+       DateOrder::Unknown,
        "1975/08/25 xx Emma\u3000Smith\n"
        "????"
        "/02/29 xx 山田太郎\n"
@@ -410,27 +410,28 @@ TEST(CsvImport, TheExportsGiveTheirDatesOfEitherKind) {
        "2012/11/22 a Ichiro\u3000Tanaka\n",
        {.taken = 3, .withoutDate = 2}},
       {"outlook.csv",
-       {.dateOrder = DateOrder::MonthFirst},
+       DateOrder::MonthFirst,
        "1975/08/25 xx Emma\u3000Smith\n"
        "1960/12/03 xx 高橋美咲\n",
        "2001/06/10 a Emma\u3000Smith\n",
        {.taken = 2, .withoutDate = 1}},
       {"outlook.ja.csv",
-       {},
+       DateOrder::Unknown,
        "1980/01/02 xx 山田花子\n"
        "1965/02/03 xx 鈴木一郎\n",
        "2001/06/10 a 山田花子\n",
        {.taken = 2, .withoutDate = 1}},
   };
   for (const FixtureCase& c : cases) {
+    const ImportOptions options{.dateOrder = c.dateOrder};
     const std::string source = ReadDataFile(c.file);
     ImportCounts counts;
-    EXPECT_TRUE(SameBytes(Cp932(c.birthdays), CsvListOf(source, DataKind::Birthday, c.options, &counts))) << c.file;
+    EXPECT_TRUE(SameBytes(Cp932(c.birthdays), CsvListOf(source, DataKind::Birthday, options, &counts))) << c.file;
     EXPECT_EQ(counts.taken, c.birthdayCounts.taken) << c.file;
     EXPECT_EQ(counts.withoutDate, c.birthdayCounts.withoutDate) << c.file;
-    EXPECT_TRUE(SameBytes(Cp932(c.anniversaries), CsvListOf(source, DataKind::Anniversary, c.options))) << c.file;
+    EXPECT_TRUE(SameBytes(Cp932(c.anniversaries), CsvListOf(source, DataKind::Anniversary, options))) << c.file;
     for (std::size_t block = 1; block <= 5; ++block) {
-      Importer importer(SourceFormat::Csv, DataKind::Birthday, c.options, c.file);
+      Importer importer(SourceFormat::Csv, DataKind::Birthday, options, c.file);
       std::string list;
       for (std::size_t at = 0; at < source.size(); at += block) {
         importer.Import(std::string_view(source).substr(at, block), false, list);
