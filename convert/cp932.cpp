@@ -1,8 +1,10 @@
 #include "convert/cp932.h"
 
+#include "convert/cp932_decode.h"
 #include "convert/cp932_vector.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -57,9 +59,50 @@ char32_t DecodeDouble(unsigned char lead, unsigned char trail) {
   return codePoint == 0 ? kNoCharacter : codePoint;
 }
 
-// The character at the front of code page 932 `bytes` and its length; kNoCharacter
-// when the first byte does not begin one.
-std::pair<char32_t, std::size_t> DecodeCp932(std::string_view bytes) {
+// Each byte read alone: its character, ASCII as itself, kNoCharacter for a
+// lead byte and for a byte that begins nothing.
+const char32_t* SingleByteTable() {
+  static const std::array<char32_t, 256> table = [] {
+    std::array<char32_t, 256> byByte{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+      byByte[byte] = byte < 0x80 ? byte : DecodeSingle(static_cast<unsigned char>(byte));
+    return byByte;
+  }();
+  return table.data();
+}
+
+std::pair<char32_t, std::size_t> DecodeWith(const char32_t* singles, const unsigned char* bytes, std::size_t size) {
+  if (const char32_t single = singles[bytes[0]]; single != kNoCharacter) return {single, 1};
+  if (size < 2) return {kNoCharacter, 1};
+  const char32_t double_ = DecodeDouble(bytes[0], bytes[1]);
+  return {double_, double_ == kNoCharacter ? 1 : 2};
+}
+
+const unsigned char* BytesAt(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
+
+// UTF-8 of `codePoint` at `out`; returns the end.
+char* PutUtf8(char32_t codePoint, char* out) {
+  if (codePoint < 0x80) {
+    *out++ = static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::pair<char32_t, std::size_t> DecodeCp932Searched(std::string_view bytes) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
   if (lead < 0x80) return {lead, 1};
   if (const char32_t single = DecodeSingle(lead); single != kNoCharacter) return {single, 1};
@@ -68,24 +111,13 @@ std::pair<char32_t, std::size_t> DecodeCp932(std::string_view bytes) {
   return {double_, double_ == kNoCharacter ? 1 : 2};
 }
 
-}  // namespace
+std::pair<char32_t, std::size_t> DecodeCp932(std::string_view bytes) {
+  return DecodeWith(SingleByteTable(), BytesAt(bytes), bytes.size());
+}
 
 void AppendUtf8(char32_t codePoint, std::string& text) {
-  if (codePoint < 0x80) {
-    text += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    text += static_cast<char>(0xC0 | (codePoint >> 6));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    text += static_cast<char>(0xE0 | (codePoint >> 12));
-    text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (codePoint >> 18));
-    text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
+  char utf8[4];
+  text.append(utf8, PutUtf8(codePoint, utf8));
 }
 
 std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
@@ -427,16 +459,33 @@ std::string EscapedBytes(std::string_view bytes, bool (*shows)(unsigned char)) {
 }
 
 std::string ToUtf8(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char32_t* singles = SingleByteTable();
   std::string text;
-  while (!bytes.empty()) {
-    const auto [codePoint, length] = DecodeCp932(bytes);
-    if (codePoint == kNoCharacter) {
-      text += EscapedByte(static_cast<unsigned char>(bytes.front()));
-    } else {
-      AppendUtf8(codePoint, text);
+  text.reserve(bytes.size() + bytes.size() / 2);  // two bytes of kanji are three of UTF-8
+  // Written a chunk at a time: a string's append per byte is not inlined
+  // everywhere (WebAssembly at -Os).
+  char chunk[512];
+  char* out = chunk;
+  const unsigned char* at = BytesAt(bytes);
+  const unsigned char* const end = at + bytes.size();
+  while (at < end) {
+    if (out > chunk + sizeof chunk - 4) {
+      text.append(chunk, out);
+      out = chunk;
     }
-    bytes.remove_prefix(length);
+    const auto [codePoint, length] = DecodeWith(singles, at, static_cast<std::size_t>(end - at));
+    if (codePoint == kNoCharacter) {
+      *out++ = '\\';
+      *out++ = 'x';
+      *out++ = kHex[*at >> 4];
+      *out++ = kHex[*at & 0xF];
+    } else {
+      out = PutUtf8(codePoint, out);
+    }
+    at += length;
   }
+  text.append(chunk, out);
   return text;
 }
 

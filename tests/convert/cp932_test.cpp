@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "convert/cp932_decode.h"
 #include "convert/cp932_vector.h"
 #include "convert/error.h"
 #include "convert/text.h"
@@ -274,6 +276,36 @@ TEST(Cp932, ShowsBytesAsUtf8WithUnknownBytesEscaped) {
   for (const auto& [bytes, shown] : cases) EXPECT_EQ(cp932::ToUtf8(bytes), shown);
   EXPECT_TRUE(cp932::IsCodePage932("\x93\x63 a\xB1"));
   EXPECT_FALSE(cp932::IsCodePage932("\x93"));
+}
+
+// The table by byte reads every byte alone, and every pair of bytes, as the
+// search of the code page does; ToUtf8 on them gives what that search gives,
+// across the chunks it writes in.
+TEST(Cp932, TheDecodeTableReadsEveryByteAndPairAsTheSearchDoes) {
+  std::string every;
+  std::string expected;
+  const auto expect = [&](std::string_view bytes) {
+    const auto [codePoint, length] = cp932::DecodeCp932Searched(bytes);
+    if (codePoint == cp932::kNoCharacter) {
+      expected += cp932::EscapedByte(static_cast<unsigned char>(bytes[0]));
+    } else {
+      cp932::AppendUtf8(codePoint, expected);
+    }
+    return length;
+  };
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const std::string alone(1, static_cast<char>(byte));
+    ASSERT_EQ(cp932::DecodeCp932(alone), cp932::DecodeCp932Searched(alone)) << "byte " << byte;
+    for (unsigned trail = 0; trail < 256; ++trail) {
+      const std::string pair{static_cast<char>(byte), static_cast<char>(trail)};
+      ASSERT_EQ(cp932::DecodeCp932(pair), cp932::DecodeCp932Searched(pair)) << "bytes " << byte << " " << trail;
+      every += pair;
+    }
+  }
+  for (std::string_view rest = every; !rest.empty();) rest.remove_prefix(expect(rest));
+  const std::string shown = cp932::ToUtf8(every);
+  const auto differs = std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected) << "first difference at offset " << (differs.first - shown.begin());
 }
 
 // Where file names are bytes, a window text must name the very file: every
