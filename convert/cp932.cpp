@@ -238,11 +238,15 @@ std::string FileNameFromUtf16(std::u16string_view text) {
   return bytes;
 }
 
-std::optional<std::string> Cp932NameAsUtf8(std::string_view bytes) {
-  if (IsUtf8(bytes) || !IsCodePage932(bytes)) return std::nullopt;
+std::optional<std::string> Utf8GivingBack(std::string_view bytes) {
   std::string utf8 = ToUtf8(bytes);
   if (TryFromUtf8(utf8) != bytes) return std::nullopt;
   return utf8;
+}
+
+std::optional<std::string> Cp932NameAsUtf8(std::string_view bytes) {
+  if (IsUtf8(bytes) || !IsCodePage932(bytes)) return std::nullopt;
+  return Utf8GivingBack(bytes);
 }
 
 std::string ShownFileName(std::string_view bytes) {

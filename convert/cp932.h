@@ -95,6 +95,11 @@ std::string Utf8FromUtf16(std::u16string_view utf16);
 std::u16string Utf16FromFileName(std::string_view bytes);
 std::string FileNameFromUtf16(std::u16string_view text);
 
+// `bytes` in UTF-8, when code page 932 gives exactly those bytes back from it:
+// each byte is part of a character of the code page, and none is one of the
+// characters that it holds twice (NEC's and IBM's row of the same sign).
+std::optional<std::string> Utf8GivingBack(std::string_view bytes);
+
 // The characters of a name that is not UTF-8 but is code page 932 (a list
 // unpacked from a Windows archive), in UTF-8, when the code page gives exactly
 // those bytes back for them; nullopt for any other name.

@@ -217,7 +217,7 @@ std::string ListInCodePage932(std::string list, const Detection& detection, cons
   return turned;
 }
 
-bool Utf8CarriesBack(std::string_view line) { return cp932::TryFromUtf8(cp932::ToUtf8(line)) == line; }
+bool Utf8CarriesBack(std::string_view line) { return cp932::Utf8GivingBack(line).has_value(); }
 
 ListTranscoder::ListTranscoder(const Detection& detection, std::filesystem::path path)
     : detection_(detection), path_(std::move(path)), markLeft_(detection.markBytes) {}

@@ -99,9 +99,8 @@ std::string ListInCodePage932(std::string list, const Detection& detection, cons
 // The encoding of a list that pdb2tbl writes.
 enum class WrittenEncoding { Cp932, Utf8 };
 
-// True when `line` (code page 932) comes back as the same bytes from UTF-8:
-// each byte is part of a character of the code page, and none is one of the
-// characters that it holds twice (NEC's and IBM's row of the same sign).
+// True when `line` (code page 932) comes back as the same bytes from UTF-8
+// (cp932::Utf8GivingBack).
 bool Utf8CarriesBack(std::string_view line);
 
 // Code page 932 written as UTF-8 into `out`; each Write a whole line.

@@ -273,10 +273,8 @@ val ReadDatabase(const val& databaseBytes, const std::string& fileName) {
     answer.set("listName", DefaultDbName(fileName) + ".tbl");
     if (outcome.written) {
       answer.set("list", Bytes(list.bytes()));
-      // As pdb2tbl --encoding utf-8 gives it, where UTF-8 gives back the same
-      // bytes (Utf8CarriesBack, with the one turning into UTF-8 kept).
-      const std::string utf8 = cp932::ToUtf8(list.bytes());
-      if (cp932::TryFromUtf8(utf8) == list.bytes()) answer.set("listUtf8", Bytes(utf8));
+      // As pdb2tbl --encoding utf-8 gives it, where UTF-8 gives back the same bytes.
+      if (const auto utf8 = cp932::Utf8GivingBack(list.bytes())) answer.set("listUtf8", Bytes(*utf8));
     } else {
       std::vector<std::string> problems;
       for (const UncarriedRecord& record : outcome.uncarried) {
